@@ -1,0 +1,50 @@
+#pragma once
+// The REST client's per-call configuration and the one API client of the process.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/http_client.hpp"
+#include "runtime/async_mutex.hpp"
+
+namespace quorvel::api {
+
+inline constexpr std::string_view kUserAgent = "QuorvelClient/0.12.0";
+
+struct BasicAuth {
+  std::string user;
+  std::optional<std::string> password;
+};
+
+struct ApiKey {
+  std::optional<std::string> prefix;
+  std::string key;
+};
+
+struct Configuration {
+  std::string base_path;
+  std::optional<std::string> user_agent;
+  std::shared_ptr<HttpClient> client;
+  std::optional<BasicAuth> basic_auth;
+  std::optional<std::string> oauth_access_token;
+  std::optional<std::string> bearer_access_token;
+  std::optional<ApiKey> api_key;
+};
+
+Configuration default_configuration();
+
+struct ApiClient {
+  std::filesystem::path token_file;
+  std::shared_ptr<runtime::Locked<Configuration>> config;
+};
+
+// Builds the client from the base URL (used unchanged) and the stored token. A client that
+// cannot be built stops the process.
+ApiClient create_api_client(std::string api_base_url, HttpSettings http = {});
+
+// The token file's text trimmed of Unicode white space; none when missing, unreadable,
+// not UTF-8 or empty.
+std::optional<std::string> read_stored_token(const std::filesystem::path& token_file);
+
+}  // namespace quorvel::api
