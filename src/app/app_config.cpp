@@ -1,0 +1,233 @@
+#include "app/app_config.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "app/json_text.hpp"
+#include "platform/env.hpp"
+#include "platform/folders.hpp"
+#include "platform/sys_error.hpp"
+#include "runtime/runtime.hpp"
+
+namespace quorvel::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kInvalidPath = "path contains invalid UTF-8 characters";
+
+std::expected<void, std::string> append_path(std::string& out, const fs::path& path) {
+  const std::string& text = path.native();
+  if (!platform::is_valid_utf8(text)) return std::unexpected(std::string(kInvalidPath));
+  append_json_string(out, text);
+  return {};
+}
+
+// One record in the pretty form, fields at `indent` + 2 blanks.
+std::expected<void, std::string> append_installed_pretty(std::string& out,
+                                                         const InstalledVersion& v,
+                                                         const std::string& indent) {
+  const std::string inner = indent + "  ";
+  out += "{\n";
+  out += inner + "\"server\": ";
+  append_json_string(out, v.server);
+  out += ",\n" + inner + "\"gameId\": ";
+  append_json_integer(out, v.game_id);
+  out += ",\n" + inner + "\"platform\": ";
+  append_json_string(out, v.platform);
+  out += ",\n" + inner + "\"versionSlug\": ";
+  append_json_string(out, v.version_slug);
+  out += ",\n" + inner + "\"versionName\": ";
+  append_json_string(out, v.version_name);
+  out += ",\n" + inner + "\"path\": ";
+  if (auto ok = append_path(out, v.path); !ok) return ok;
+  out += "\n" + indent + "}";
+  return {};
+}
+
+std::expected<void, std::string> append_installed_compact(std::string& out,
+                                                          const InstalledVersion& v) {
+  out += "{\"server\":";
+  append_json_string(out, v.server);
+  out += ",\"gameId\":";
+  append_json_integer(out, v.game_id);
+  out += ",\"platform\":";
+  append_json_string(out, v.platform);
+  out += ",\"versionSlug\":";
+  append_json_string(out, v.version_slug);
+  out += ",\"versionName\":";
+  append_json_string(out, v.version_name);
+  out += ",\"path\":";
+  if (auto ok = append_path(out, v.path); !ok) return ok;
+  out += "}";
+  return {};
+}
+
+std::string sys_text(const std::error_code& ec) { return platform::os_error_text(ec); }
+
+// Writes the bytes to a fresh file and forces them to disk before the rename makes them
+// the configuration.
+std::expected<void, std::string> write_synced(const fs::path& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(platform::os_error_text(err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return std::unexpected(platform::os_error_text(err));
+  }
+  if (::close(fd) != 0) return std::unexpected(platform::os_error_text(errno));
+  return {};
+}
+
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+fs::path config_file_path() {
+  if (auto dir = platform::app_config_dir()) return *dir / "config.json";
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (!ec) return cwd / "config.json";
+  return fs::path("config.json");
+}
+
+std::expected<std::string, std::string> write_app_config(const AppConfig& config) {
+  std::string out;
+  out.reserve(128);
+  out += "{\n  \"download_dir\": ";
+  if (config.download_dir) {
+    if (auto ok = append_path(out, *config.download_dir); !ok) return std::unexpected(ok.error());
+  } else {
+    out += "null";
+  }
+  out += ",\n  \"installs\": ";
+  if (config.installs.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (size_t i = 0; i < config.installs.size(); ++i) {
+      out += "    ";
+      if (auto ok = append_installed_pretty(out, config.installs[i], "    "); !ok) {
+        return std::unexpected(ok.error());
+      }
+      out += i + 1 < config.installs.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
+  }
+  out += "\n}";
+  return out;
+}
+
+std::expected<std::string, std::string> json_write_installed_versions(
+    const std::vector<InstalledVersion>& versions) {
+  std::string out = "[";
+  for (size_t i = 0; i < versions.size(); ++i) {
+    if (i > 0) out += ',';
+    if (auto ok = append_installed_compact(out, versions[i]); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  out += "]";
+  return out;
+}
+
+boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::path path) {
+  constexpr std::string_view prefix = "Konfigurationsdatei konnte nicht gelesen werden: ";
+  struct Read {
+    std::string bytes;
+    int error = 0;
+  };
+  Read read;
+  try {
+    read = co_await runtime::run_blocking([path] {
+      Read r;
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        r.error = errno;
+        return r;
+      }
+      char buffer[65536];
+      for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          r.error = errno;
+          break;
+        }
+        if (n == 0) break;
+        r.bytes.append(buffer, static_cast<size_t>(n));
+      }
+      ::close(fd);
+      return r;
+    });
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(std::string(prefix) + e.what());
+  }
+  if (read.error == ENOENT || read.error == ENOTDIR) co_return AppConfig{};
+  if (read.error != 0) co_return std::unexpected(std::string(prefix) + platform::os_error_text(read.error));
+  auto parsed = parse_app_config(read.bytes);
+  if (!parsed) co_return std::unexpected(std::string(prefix) + parsed.error().text());
+  co_return std::move(*parsed);
+}
+
+boost::asio::awaitable<std::expected<void, std::string>> save_config(fs::path path,
+                                                                    AppConfig config) {
+  using Result = std::expected<void, std::string>;
+  const std::string save_failed = "Konfiguration konnte nicht gespeichert werden: ";
+  try {
+    if (path.has_parent_path()) {
+      Result made = co_await runtime::run_blocking([folder = path.parent_path()]() -> Result {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return std::unexpected("Konfigurationsordner konnte nicht erstellt werden: " + sys_text(ec));
+        return {};
+      });
+      if (!made) co_return made;
+    }
+    auto bytes = write_app_config(config);
+    if (!bytes) co_return std::unexpected("Konfiguration konnte nicht serialisiert werden: " + bytes.error());
+
+    fs::path temp = path;
+    temp.replace_extension("json.tmp");
+    Result written = co_await runtime::run_blocking([temp, bytes = std::move(*bytes)]() -> Result {
+      return write_synced(temp, bytes);
+    });
+    if (!written) co_return std::unexpected(save_failed + written.error());
+
+    Result renamed = co_await runtime::run_blocking([temp, path]() -> Result {
+      std::error_code ec;
+      fs::rename(temp, path, ec);
+      if (ec) return std::unexpected(sys_text(ec));
+      sync_folder(path.parent_path());
+      return {};
+    });
+    if (!renamed) co_return std::unexpected(save_failed + renamed.error());
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(save_failed + e.what());
+  }
+  co_return Result{};
+}
+
+}  // namespace quorvel::app

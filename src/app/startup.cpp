@@ -1,0 +1,87 @@
+#include "app/startup.hpp"
+
+#include "build_settings.hpp"
+#include "platform/env.hpp"
+#include "platform/path_compare.hpp"
+#include "platform/sys_error.hpp"
+#include "runtime/runtime.hpp"
+
+namespace quorvel::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file that could not be read is kept beside the new one rather than overwritten: it
+// holds the player's install records.
+boost::asio::awaitable<std::error_code> keep_unreadable(fs::path config_path) {
+  try {
+    co_return co_await runtime::run_blocking([config_path] {
+      std::error_code ec;
+      fs::path backup = config_path;
+      backup += ".bak";
+      if (fs::exists(config_path, ec)) fs::rename(config_path, backup, ec);
+      return ec;
+    });
+  } catch (const runtime::BackgroundTaskFailed&) {
+    co_return std::make_error_code(std::errc::io_error);
+  }
+}
+
+}  // namespace
+
+std::string api_base_url_from_env() {
+  if (auto value = platform::env_utf8("API_BASE_URL")) return *value;
+  return std::string(build::kDefaultApiBaseUrl);
+}
+
+boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
+  StartupState out;
+  out.config_path = config_file_path();
+
+  if (out.config_path.has_parent_path()) {
+    std::error_code ec;
+    try {
+      ec = co_await runtime::run_blocking([folder = out.config_path.parent_path()] {
+        std::error_code e;
+        fs::create_directories(folder, e);
+        return e;
+      });
+    } catch (const runtime::BackgroundTaskFailed&) {
+      ec = std::make_error_code(std::errc::io_error);
+    }
+    if (ec) {
+      warn("Warnung: Konfigurationsordner konnte nicht erstellt werden: " +
+           platform::os_error_text(ec));
+    }
+  }
+
+  bool unreadable = false;
+  if (auto loaded = co_await load_config(out.config_path)) {
+    out.config = std::move(*loaded);
+  } else {
+    warn("Warnung: Konfiguration konnte nicht geladen werden: " + loaded.error());
+    unreadable = true;
+  }
+
+  out.download_dir = co_await settle_download_dir(out.config.download_dir, warn);
+
+  const bool unchanged = out.config.download_dir &&
+                         platform::same_path(out.config.download_dir->native(),
+                                             out.download_dir.native());
+  if (!unchanged) {
+    out.config.download_dir = out.download_dir;
+    std::error_code kept;
+    if (unreadable) kept = co_await keep_unreadable(out.config_path);
+    if (kept) {
+      warn("Warnung: Konfiguration konnte nicht gespeichert werden: "
+           "Die unlesbare Konfiguration konnte nicht gesichert werden: " +
+           platform::os_error_text(kept));
+    } else if (auto saved = co_await save_config(out.config_path, out.config); !saved) {
+      warn("Warnung: Konfiguration konnte nicht gespeichert werden: " + saved.error());
+    }
+  }
+  co_return out;
+}
+
+}  // namespace quorvel::app

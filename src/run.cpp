@@ -1,0 +1,53 @@
+// Start-up of the launcher, in the order every later part relies on.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "app/app_state.hpp"
+#include "app/context_thread.hpp"
+#include "app/run.hpp"
+#include "app/startup.hpp"
+#include "context/application_context.hpp"
+#include "context/embedded_assets.hpp"
+#include "platform/fatal.hpp"
+#include "runtime/runtime.hpp"
+#include "shell/shell.hpp"
+
+namespace quorvel::app {
+
+void run() {
+  std::string base_url = api_base_url_from_env();
+  auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url));
+
+  std::unique_ptr<runtime::Runtime> startup_runtime;
+  try {
+    startup_runtime = std::make_unique<runtime::Runtime>();
+  } catch (const std::system_error& e) {
+    platform::fatal(std::string("Asynchrone Laufzeitumgebung konnte nicht erstellt werden: ") +
+                    e.what());
+  }
+  StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
+
+  shell::Builder builder;
+  builder.plugin(shell::Plugin::SingleInstance)
+      .plugin(shell::Plugin::Dialog)
+      .plugin(shell::Plugin::Opener)
+      .plugin(shell::Plugin::Updater)
+      .plugin(shell::Plugin::Process);
+
+  auto state = std::make_shared<AppState>(make_app_state(std::move(base_url), startup.config_path,
+                                                         std::move(api), startup.download_dir,
+                                                         std::move(startup.config)));
+
+  std::optional<context::ApplicationContext> ctx;
+  run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });
+
+  auto exit_code = builder.run(std::move(*ctx));
+  if (!exit_code) platform::fatal("Anwendung konnte nicht ausgeführt werden: " + exit_code.error());
+  std::fflush(nullptr);
+  std::exit(*exit_code);
+}
+
+}  // namespace quorvel::app

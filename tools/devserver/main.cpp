@@ -1,0 +1,35 @@
+// quorvel-devserver [--port N]: serves the sample REST API on 127.0.0.1 and prints the
+// URL it serves on as its first line.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "routes.hpp"
+
+int main(int argc, char** argv) {
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      port = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "usage: quorvel-devserver [--port N]\n";
+      return 2;
+    }
+  }
+  httplib::Server server;
+  int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : port;
+  if (port != 0 && !server.bind_to_port("127.0.0.1", port)) bound = -1;
+  if (bound <= 0) {
+    std::cerr << "quorvel-devserver: cannot bind 127.0.0.1:" << port << "\n";
+    return 1;
+  }
+  quorvel::devserver::Sample sample{"http://127.0.0.1:" + std::to_string(bound)};
+  quorvel::devserver::add_catalogue_routes(server, sample);
+  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    std::cerr << req.method << " " << req.target << " -> " << res.status << "\n";
+  });
+  std::cout << sample.base_url << std::endl;
+  return server.listen_after_bind() ? 0 : 1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <httplib.h>
+
+#include <string>
+
+namespace quorvel::devserver {
+
+// Every group of sample routes registers itself here; main() calls them all.
+struct Sample {
+  std::string base_url;  // http://127.0.0.1:PORT, known once the port is bound
+};
+
+void add_catalogue_routes(httplib::Server& server, const Sample& sample);
+
+}  // namespace quorvel::devserver
