@@ -1,0 +1,75 @@
+#include "api/rest/executor.hpp"
+
+#include "api/rest/charset.hpp"
+
+namespace quorvel::api::rest {
+
+std::string fill_path(std::string_view path_template, std::initializer_list<std::string> segments) {
+  std::string out;
+  auto next = segments.begin();
+  for (size_t i = 0; i < path_template.size(); ++i) {
+    if (path_template[i] == '{') {
+      const size_t close = path_template.find('}', i);
+      if (next != segments.end()) out += *next++;
+      i = close;
+      continue;
+    }
+    out += path_template[i];
+  }
+  return out;
+}
+
+PreparedRequest prepare_request(const Configuration& config, std::string_view method,
+                                std::string url, Auth auth, std::optional<std::string> body) {
+  PreparedRequest r;
+  r.http.method = std::string(method);
+  r.http.url = std::move(url);
+  if (config.user_agent) r.http.headers.emplace_back("user-agent", *config.user_agent);
+  if (auth == Auth::Bearer && config.bearer_access_token) {
+    r.http.origin_bound_headers.emplace_back("authorization", "Bearer " + *config.bearer_access_token);
+  }
+  if (body) {
+    r.http.headers.emplace_back("content-type", "application/json");
+    r.http.body = std::move(body);
+  }
+  return r;
+}
+
+std::expected<Exchange, TransportError> exchange_blocking(const Configuration& config,
+                                                          const PreparedRequest& request,
+                                                          bool read_success_body,
+                                                          const RawBodySink* sink) {
+  if (!config.client) return std::unexpected(TransportError{"no HTTP client configured"});
+  // A success body that is not read still arrives; it is passed on or dropped, never kept.
+  BodyStream stream;
+  stream.stream_body = [&](const HttpHead& head) {
+    if (is_failure_status(head.status) || read_success_body) return false;
+    if (sink != nullptr && sink->on_head) sink->on_head(head);
+    return true;
+  };
+  stream.on_chunk = [&](std::span<const char> chunk) {
+    return sink == nullptr || !sink->on_chunk || sink->on_chunk(chunk);
+  };
+  auto response = config.client->perform(request.http, &stream);
+  if (!response) return std::unexpected(std::move(response.error()));
+  Exchange out;
+  out.status = response->head.status;
+  out.content_type = answer_content_type(response->head);
+  if (is_failure_status(out.status) || read_success_body) {
+    out.text = decode_body(response->body, charset_parameter(out.content_type));
+  }
+  return out;
+}
+
+DecodeError refused_content_type(const ContentType& type, std::string_view model_name) {
+  if (type.is_text()) {
+    return DecodeError{"Received `text/plain` content type response that cannot be converted to `" +
+                       std::string(model_name) + "`"};
+  }
+  const auto& unsupported = std::get<ContentType::Unsupported>(type.value);
+  return DecodeError{"Received `" + unsupported.content_type +
+                     "` content type response that cannot be converted to `" +
+                     std::string(model_name) + "`"};
+}
+
+}  // namespace quorvel::api::rest

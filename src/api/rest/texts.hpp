@@ -1,0 +1,19 @@
+#pragma once
+// The one text a failed command shows the player.
+#include <string>
+
+#include "api/rest/error_object.hpp"
+
+namespace quorvel::api::rest {
+
+inline constexpr std::string_view kSessionExpiredText = "Sitzung abgelaufen. Bitte melde dich erneut an.";
+
+// 401: the session text (the web UI logs out on exactly this text); else the own text.
+std::string api_error_text(ErrorObject failure);
+std::string poll_error_text(ErrorObject failure);
+std::string forum_error_text(ErrorObject failure);
+std::string feedback_error_text(ErrorObject failure);
+// 404: the hidden-content text; anything else logs one line and gives the connection text.
+std::string public_error_text(ErrorObject failure);
+
+}  // namespace quorvel::api::rest
