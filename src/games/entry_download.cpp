@@ -1,0 +1,87 @@
+#include "games/entry_download.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/sys_error.hpp"
+
+namespace quorvel::games {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kSaveFailed = "Spieldatei konnte nicht gespeichert werden: ";
+}
+
+void ProgressCounter::add(int64_t written) {
+  downloaded += written;
+  if (downloaded - last_sent >= kStep) {
+    last_sent = downloaded;
+    if (sink) sink(InstallProgress{downloaded, total});
+  }
+}
+
+EntryDownload::EntryDownload(const ManifestEntryView& entry, fs::path destination,
+                             ProgressCounter& progress)
+    : entry_(entry), destination_(std::move(destination)), progress_(progress) {}
+
+EntryDownload::~EntryDownload() { close_file(); }
+
+void EntryDownload::close_file() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+void EntryDownload::open() {
+  opened_ = true;
+  std::error_code ec;
+  fs::create_directories(destination_.parent_path(), ec);
+  if (ec) {
+    failure_ = "Download-Verzeichnis konnte nicht erstellt werden: " + platform::os_error_text(ec);
+    return;
+  }
+  fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) failure_ = std::string(kSaveFailed) + platform::os_error_text(errno);
+}
+
+bool EntryDownload::feed(std::span<const char> piece) {
+  if (failure_) return false;
+  const auto n = static_cast<int64_t>(piece.size());
+  received_ += n;
+  if (received_ > entry_.size) {
+    stopped_for_size_ = true;
+    return false;
+  }
+  digest_.update(piece);
+  const char* data = piece.data();
+  size_t left = piece.size();
+  while (left > 0) {
+    const ssize_t w = ::write(fd_, data, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      failure_ = std::string(kSaveFailed) + platform::os_error_text(errno);
+      return false;
+    }
+    data += w;
+    left -= static_cast<size_t>(w);
+  }
+  progress_.add(n);
+  return true;
+}
+
+std::expected<void, std::string> EntryDownload::finish(const std::optional<std::string>& read_error) {
+  if (!opened_) open();
+  if (failure_) return std::unexpected(*failure_);
+  if (read_error && !stopped_for_size_) {
+    return std::unexpected("Download von " + entry_.file_name + " abgebrochen: " + *read_error);
+  }
+  if (::fsync(fd_) != 0) return std::unexpected(std::string(kSaveFailed) + platform::os_error_text(errno));
+  auto verified = verify_download(entry_, received_, digest_);
+  if (::close(std::exchange(fd_, -1)) != 0 && verified) {
+    return std::unexpected(std::string(kSaveFailed) + platform::os_error_text(errno));
+  }
+  return verified;
+}
+
+}  // namespace quorvel::games

@@ -1,0 +1,65 @@
+#pragma once
+// One manifest file on its way to disk: every piece of the body is counted, hashed and
+// written as it arrives, nothing is read back. Lives on the blocking thread of its transfer.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "games/verify.hpp"
+#include "games/views.hpp"
+
+namespace quorvel::games {
+
+// Receives progress from the download's thread; it must hand the message on and return at
+// once (the download waits for it).
+using ProgressSink = std::function<void(const InstallProgress&)>;
+
+// Byte counts over the whole version.
+struct ProgressCounter {
+  int64_t total = 0;
+  int64_t downloaded = 0;
+  int64_t last_sent = 0;
+  ProgressSink sink;
+
+  static constexpr int64_t kStep = 1'048'576;
+  // After n more bytes reached the disk: one message per kStep, never at start or end.
+  void add(int64_t written);
+};
+
+class EntryDownload {
+ public:
+  EntryDownload(const ManifestEntryView& entry, std::filesystem::path destination,
+                ProgressCounter& progress);
+  ~EntryDownload();
+  EntryDownload(const EntryDownload&) = delete;
+  EntryDownload& operator=(const EntryDownload&) = delete;
+
+  // The answer's head arrived with a success status: folders and file are created.
+  void open();
+  // One piece of the body; false stops reading (too many bytes, or a kept failure).
+  bool feed(std::span<const char> piece);
+  // The body ended; read_error is the HTTP client's text when reading it failed. Flushes
+  // the file to disk, then checks size and digest.
+  std::expected<void, std::string> finish(const std::optional<std::string>& read_error);
+
+  bool opened() const { return opened_; }
+
+ private:
+  void close_file();
+
+  const ManifestEntryView& entry_;
+  std::filesystem::path destination_;
+  ProgressCounter& progress_;
+  Sha256 digest_;
+  int64_t received_ = 0;
+  int fd_ = -1;
+  bool opened_ = false;
+  bool stopped_for_size_ = false;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace quorvel::games

@@ -1,0 +1,23 @@
+#pragma once
+// Server-given names (version names, manifest file names, the launch executable) reduced
+// to plain relative parts. The rules are the Windows ones on every platform, so "/" and
+// "\" both separate and a name such as "..\x" cannot pass as one file name here.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvel::games {
+
+inline constexpr std::string_view kInvalidVersionName =
+    "Manifest enthält einen ungültigen Versionsnamen";
+inline constexpr std::string_view kInvalidFilePath = "Manifest enthält einen ungültigen Dateipfad";
+
+// Exactly one normal name (a trailing separator is allowed), else kInvalidVersionName.
+std::expected<std::string, std::string> version_folder_name(std::string_view version_name);
+
+// The normal names joined with the platform separator; a leading "." part is skipped, a
+// drive, share or verbatim prefix, a root or ".." refuse, and so does an empty result.
+std::expected<std::filesystem::path, std::string> safe_relative_path(std::string_view relative);
+
+}  // namespace quorvel::games

@@ -1,0 +1,53 @@
+#include "games/verify.hpp"
+
+#include "platform/fatal.hpp"
+
+namespace quorvel::games {
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
+    platform::fatal("SHA-256 is not available");
+  }
+}
+
+void Sha256::update(std::span<const char> bytes) {
+  if (!bytes.empty() && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
+    platform::fatal("SHA-256 update failed");
+  }
+}
+
+std::string Sha256::finish_hex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1) platform::fatal("SHA-256 failed");
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0x0f];
+  }
+  return out;
+}
+
+std::expected<void, std::string> verify_download(const ManifestEntryView& entry, int64_t received,
+                                                 Sha256& digest) {
+  if (received != entry.size) {
+    return std::unexpected(entry.file_name + " hat eine unerwartete Größe (" +
+                           std::to_string(received) + " statt " + std::to_string(entry.size) +
+                           " Bytes)");
+  }
+  const std::string actual = digest.finish_hex();
+  bool same = actual.size() == entry.hash.size();
+  for (size_t i = 0; same && i < actual.size(); ++i) {
+    char expected = entry.hash[i];
+    if (expected >= 'A' && expected <= 'Z') expected = static_cast<char>(expected - 'A' + 'a');
+    same = actual[i] == expected;
+  }
+  if (!same) {
+    return std::unexpected("Prüfsumme von " + entry.file_name + " stimmt nicht mit dem Manifest überein");
+  }
+  return {};
+}
+
+}  // namespace quorvel::games
