@@ -1,0 +1,204 @@
+// The curl transport against a real server on 127.0.0.1: time-outs, redirects, header
+// safety, the size cap and streamed bodies.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "api/http_client.hpp"
+#include "support/test_server.hpp"
+
+namespace quorvel::api {
+namespace {
+
+using quorvel::testing::TestServer;
+
+std::shared_ptr<HttpClient> client(HttpSettings settings = {}) {
+  auto c = HttpClient::create(settings);
+  EXPECT_TRUE(c.has_value());
+  return *c;
+}
+
+// The fixture's stop() is lost when it comes before the listen loop runs; wait for it.
+void start_ready(TestServer& server) {
+  server.start();
+  while (!server.server().is_running()) std::this_thread::yield();
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest r;
+  r.method = "GET";
+  r.url = std::move(url);
+  return r;
+}
+
+TEST(Transport, StalledBodyFailsAfterTheReadTimeout) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  TestServer server;
+  server.server().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100, "application/json", [&](size_t, size_t, httplib::DataSink&) {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+      return false;
+    });
+  });
+  start_ready(server);
+  auto result = client({.read_timeout = std::chrono::milliseconds(300)})->perform(get(server.base_url() + "/stall"));
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().message.find("no data received for 300 ms"), std::string::npos) << result.error().message;
+}
+
+TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
+  TestServer server;
+  server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  start_ready(server);
+  for (const std::string& bad : std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0", 4)}) {
+    HttpRequest r = get(server.base_url() + "/x");
+    r.origin_bound_headers = {{"authorization", "Bearer " + bad}};
+    auto result = client()->perform(r);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "invalid value for header `authorization`: contains a line break");
+    EXPECT_EQ(result.error().message.find("abc"), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Transport, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {
+  TestServer other;
+  other.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("there", "text/plain"); });
+  start_ready(other);
+  TestServer server;
+  server.server().Get("/same", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing"); });
+  server.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
+  server.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(other.base_url() + "/landing", 307);
+  });
+  start_ready(server);
+
+  HttpRequest same = get(server.base_url() + "/same");
+  same.origin_bound_headers = {{"authorization", "Bearer secret"}};
+  auto a = client()->perform(same);
+  ASSERT_TRUE(a.has_value()) << a.error().message;
+  EXPECT_EQ(a->head.status, 200);
+  EXPECT_EQ(a->body, "here");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].header("authorization"), "Bearer secret");
+
+  HttpRequest away = get(server.base_url() + "/away");
+  away.headers = {{"user-agent", "QuorvelClient/0.12.0"}};
+  away.origin_bound_headers = {{"authorization", "Bearer secret"}};
+  auto b = client()->perform(away);
+  ASSERT_TRUE(b.has_value()) << b.error().message;
+  EXPECT_EQ(b->body, "there");
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_FALSE(other.requests()[0].has_header("authorization"));
+  EXPECT_EQ(other.requests()[0].header("user-agent"), "QuorvelClient/0.12.0");
+}
+
+TEST(Transport, RedirectLimitsAndSchemes) {
+  TestServer server;
+  server.server().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    const int n = std::stoi(req.matches[1]);
+    if (n == 0) {
+      res.set_content("done", "text/plain");
+    } else {
+      res.set_redirect("/hop/" + std::to_string(n - 1));
+    }
+  });
+  server.server().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "file:///etc/passwd");
+  });
+  server.server().Get("/bare", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+  start_ready(server);
+
+  auto ten = client()->perform(get(server.base_url() + "/hop/10"));
+  ASSERT_TRUE(ten.has_value()) << ten.error().message;
+  EXPECT_EQ(ten->body, "done");
+  auto eleven = client()->perform(get(server.base_url() + "/hop/11"));
+  ASSERT_FALSE(eleven.has_value());
+  EXPECT_EQ(eleven.error().message, "too many redirects (more than 10)");
+  auto file = client()->perform(get(server.base_url() + "/file"));
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().message, "refused redirect to a URL that is not http or https");
+  // A redirect status without a target arrives as it is.
+  auto bare = client()->perform(get(server.base_url() + "/bare"));
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->head.status, 302);
+}
+
+TEST(Transport, SeeOtherTurnsAPostIntoAGetWithoutBody) {
+  TestServer server;
+  std::string posted;  // the fixture records requests before their body is read
+  server.server().Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+    posted = req.body;
+    res.set_redirect("/result", 303);
+  });
+  server.server().Get("/result", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  start_ready(server);
+  HttpRequest r;
+  r.method = "POST";
+  r.url = server.base_url() + "/form";
+  r.headers = {{"content-type", "application/json"}};
+  r.body = "{\"a\":1}";
+  auto result = client()->perform(r);
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(posted, "{\"a\":1}");
+  EXPECT_EQ(reqs[1].method, "GET");
+  EXPECT_EQ(reqs[1].body, "");
+  EXPECT_FALSE(reqs[1].has_header("content-type"));
+}
+
+TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
+  TestServer server;
+  server.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(5000, 'x'), "application/octet-stream");
+  });
+  start_ready(server);
+  auto capped = client({.max_body_bytes = 4096})->perform(get(server.base_url() + "/big"));
+  ASSERT_FALSE(capped.has_value());
+  EXPECT_EQ(capped.error().message, "answer body exceeds the limit of 4096 bytes");
+
+  size_t streamed = 0;
+  uint16_t seen_status = 0;
+  BodyStream stream{[&](const HttpHead& head) {
+                      seen_status = head.status;
+                      return true;
+                    },
+                    [&](std::span<const char> chunk) {
+                      streamed += chunk.size();
+                      return true;
+                    }};
+  auto ok = client({.max_body_bytes = 4096})->perform(get(server.base_url() + "/big"), &stream);
+  ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  EXPECT_EQ(seen_status, 200);
+  EXPECT_EQ(streamed, 5000u);
+  EXPECT_TRUE(ok->body.empty());
+
+  BodyStream refusing{[](const HttpHead&) { return true; }, [](std::span<const char>) { return false; }};
+  auto aborted = client()->perform(get(server.base_url() + "/big"), &refusing);
+  ASSERT_FALSE(aborted.has_value());
+  EXPECT_EQ(aborted.error().message, "body transfer aborted by the receiver");
+}
+
+TEST(Transport, ConnectionFailuresAndBadUrlsAreTransportErrors) {
+  TestServer server;
+  start_ready(server);
+  const std::string dead = server.base_url();
+  server.stop();
+  EXPECT_FALSE(client()->perform(get(dead + "/x")).has_value());
+  EXPECT_FALSE(client()->perform(get("")).has_value());
+  EXPECT_FALSE(client()->perform(get("ftp://127.0.0.1/x")).has_value());
+}
+
+}  // namespace
+}  // namespace quorvel::api
