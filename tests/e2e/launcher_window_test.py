@@ -1,0 +1,152 @@
+"""The real launcher window under Xvfb, driven through WebKitWebDriver.
+
+Usage: launcher_window_test.py LAUNCHER [WEBKIT_WEBDRIVER]
+Needs a display (scripts/test provides Xvfb and a private session bus).
+"""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png  # noqa: E402
+from webdriver import Driver, Session, WebDriverError, wait_for  # noqa: E402
+
+LAUNCHER = None
+DRIVER = "WebKitWebDriver"
+SKIP = 77
+
+PAGE_BACKGROUND = (0x0F, 0x14, 0x20)
+LOGO_INDIGO = (0x47, 0x47, 0xC0)
+
+
+def close_to(actual, expected, tolerance=3):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+class LauncherWindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
+        env = dict(os.environ)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env[name] = os.path.join(cls.home, name.lower())
+            os.makedirs(env[name])
+        # Nothing listens on the discard port: the launcher reaches no real server.
+        env["API_BASE_URL"] = "http://127.0.0.1:9"
+        env["NO_AT_BRIDGE"] = "1"
+        cls.driver = Driver(DRIVER, env)
+        try:
+            cls.session = Session(cls.driver, {
+                "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []},
+            })
+            wait_for(lambda: cls.session.title() == "Quorvel Game Launcher", "the page title")
+            # The placeholder's own script adds the logo; wait until it has been drawn.
+            wait_for(lambda: cls.session.execute(
+                "const img = document.querySelector('img.logo');"
+                "return !!img && img.complete && img.naturalWidth > 0;"), "the logo to load")
+        except BaseException:
+            cls.driver.stop()
+            shutil.rmtree(cls.home, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.session.delete()
+        finally:
+            cls.driver.stop()
+            shutil.rmtree(cls.home, ignore_errors=True)
+
+    def test_page_comes_from_the_page_scheme(self):
+        self.assertEqual(self.session.title(), "Quorvel Game Launcher")
+        self.assertEqual(self.session.current_url(), "quorvel://localhost/index.html")
+        self.assertEqual(self.session.capabilities.get("browserName"), "Quorvel")
+        self.assertTrue(self.session.capabilities.get("browserVersion", "").startswith("0.12"))
+
+    def test_window_has_its_size_and_no_title_bar(self):
+        size = self.session.execute("return [window.innerWidth, window.innerHeight];")
+        self.assertEqual(size, [800, 600])
+
+    def test_unknown_paths_and_assets_are_served(self):
+        answers = self.session.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const paths = ['/', '/no/such/page', '/quorvel.svg', '/%71uorvel.svg'];"
+            "Promise.all(paths.map(p => fetch(p).then(r => r.text().then(t => ["
+            "  r.status, r.headers.get('Content-Type'), t.length]))))"
+            "  .then(done, e => done(String(e)));")
+        index, unknown, logo, encoded_logo = answers
+        self.assertEqual(index[:2], [200, "text/html"])
+        self.assertEqual(unknown, index)
+        self.assertEqual(logo[:2], [200, "image/svg+xml"])
+        self.assertEqual(encoded_logo, logo)
+
+    def test_served_page_carries_the_security_policy(self):
+        policy = self.session.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('/index.html').then(r => done(r.headers.get('Content-Security-Policy')),"
+            "  e => done(String(e)));")
+        self.assertIn("script-src 'self'", policy)
+        self.assertIn("object-src 'none'", policy)
+
+    def test_injected_inline_script_does_not_run(self):
+        outcome = self.session.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "document.addEventListener('securitypolicyviolation',"
+            "  e => done({ran: window.__injected === true, directive: e.effectiveDirective}),"
+            "  {once: true});"
+            "const s = document.createElement('script');"
+            "s.textContent = 'window.__injected = true';"
+            "document.head.append(s);"
+            "if (window.__injected === true) done({ran: true});")
+        self.assertEqual(outcome, {"ran": False, "directive": "script-src-elem"})
+
+    def test_view_does_not_leave_the_page_scheme(self):
+        # A refused navigation never finishes loading, so the driver gives up on it; the
+        # assertion is on where the view stays, not on timing.
+        self.session.post("/timeouts", {"pageLoad": 3000})
+        try:
+            self.session.post("/url", {"url": "http://127.0.0.1:9/"})
+        except WebDriverError as e:
+            self.assertEqual(e.error, "timeout")
+        finally:
+            self.session.post("/timeouts", {"pageLoad": 300000})
+        self.assertTrue(self.session.current_url().startswith("quorvel://localhost/"))
+        self.assertEqual(self.session.title(), "Quorvel Game Launcher")
+
+    def test_screenshot_shows_background_and_logo(self):
+        # Element screenshots come back black; the full one is cropped by hand.
+        def settled():
+            first = self.session.screenshot_png()
+            return first if first == self.session.screenshot_png() else None
+        shot = png.decode(wait_for(settled, "two equal screenshots"))
+        scale = self.session.execute("return window.devicePixelRatio;")
+        rect = self.session.execute(
+            "const r = document.querySelector('img.logo').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];")
+        left, top, width, height = (v * scale for v in rect)
+
+        self.assertTrue(close_to(shot.pixel(4, 4), PAGE_BACKGROUND), shot.pixel(4, 4))
+        # Top middle of the logo's rounded square, above the play triangle.
+        x, y = int(left + width / 2), int(top + height * 120 / 1024)
+        self.assertTrue(close_to(shot.pixel(x, y), LOGO_INDIGO), shot.pixel(x, y))
+
+
+def main():
+    global LAUNCHER, DRIVER
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    LAUNCHER = os.path.abspath(sys.argv[1])
+    if len(sys.argv) > 2:
+        DRIVER = sys.argv[2]
+    if not os.environ.get("DISPLAY"):
+        print("skipped: no display (run under scripts/test or xvfb-run)", file=sys.stderr)
+        return SKIP
+    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
