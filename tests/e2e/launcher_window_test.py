@@ -36,7 +36,7 @@ class LauncherWindowTest(unittest.TestCase):
         # Nothing listens on the discard port: the launcher reaches no real server.
         env["API_BASE_URL"] = "http://127.0.0.1:9"
         env["NO_AT_BRIDGE"] = "1"
-        cls.driver = Driver(DRIVER, env)
+        cls.driver = Driver(DRIVER, env, os.path.join(cls.home, "driver.log"))
         try:
             cls.session = Session(cls.driver, {
                 "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []},
@@ -47,6 +47,7 @@ class LauncherWindowTest(unittest.TestCase):
                 "const img = document.querySelector('img.logo');"
                 "return !!img && img.complete && img.naturalWidth > 0;"), "the logo to load")
         except BaseException:
+            sys.stderr.write(cls.driver.log())
             cls.driver.stop()
             shutil.rmtree(cls.home, ignore_errors=True)
             raise
@@ -65,7 +66,12 @@ class LauncherWindowTest(unittest.TestCase):
         self.assertEqual(self.session.capabilities.get("browserName"), "Quorvel")
         self.assertTrue(self.session.capabilities.get("browserVersion", "").startswith("0.12"))
 
-    def test_window_has_its_size_and_no_title_bar(self):
+    def test_window_icon_loads(self):
+        # The launcher reports a missing or broken icon on standard error, which the driver
+        # passes on; by now start-up is long over.
+        self.assertNotIn("failed to load the default window icon", self.driver.log())
+
+    def test_window_has_its_size(self):
         size = self.session.execute("return [window.innerWidth, window.innerHeight];")
         self.assertEqual(size, [800, 600])
 

@@ -35,19 +35,26 @@ def wait_for(condition, what, seconds=60, pause=0.1):
 
 
 class Driver:
-    """WebKitWebDriver on a free local port, in its own process group."""
+    """WebKitWebDriver on a free local port, in its own process group. Its output and that of
+    the browser it starts go to log_path."""
 
-    def __init__(self, executable, env):
+    def __init__(self, executable, env, log_path):
         self.port = free_port()
         self.url = f"http://127.0.0.1:{self.port}"
-        self.process = subprocess.Popen(
-            [executable, f"--port={self.port}", "--host=local"], env=env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        self.log_path = log_path
+        with open(log_path, "wb") as log:
+            self.process = subprocess.Popen(
+                [executable, f"--port={self.port}", "--host=local"], env=env,
+                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         wait_for(self._ready, "WebKitWebDriver to listen")
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
 
     def _ready(self):
         if self.process.poll() is not None:
-            raise RuntimeError("WebKitWebDriver ended: " + self.process.stderr.read().decode(errors="replace"))
+            raise RuntimeError("WebKitWebDriver ended: " + self.log())
         try:
             return self.request("GET", "/status").get("ready")
         except (urllib.error.URLError, ConnectionError):
@@ -72,7 +79,6 @@ class Driver:
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
-        self.process.stderr.close()
 
 
 class Session:
