@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "api/rest/url.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::account {
@@ -55,26 +56,6 @@ std::string pkce_challenge(std::string_view verifier) {
   return base64url(digest);
 }
 
-std::string form_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                c == '*' || c == '-' || c == '.' || c == '_';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::expected<std::string, std::string> authorize_url(std::string_view base_url,
                                                       std::string_view redirect_uri,
                                                       std::string_view challenge,
@@ -84,19 +65,14 @@ std::expected<std::string, std::string> authorize_url(std::string_view base_url,
   if (!parsed) return std::unexpected("Ungültige Server-Adresse: " + parsed.error().message());
   boost::urls::url url(*parsed);
 
-  std::string query;
-  auto add = [&query](std::string_view key, std::string_view value) {
-    if (!query.empty()) query += '&';
-    query += form_encode(key);
-    query += '=';
-    query += form_encode(value);
-  };
-  add("response_type", "code");
-  add("client_id", kClientId);
-  add("redirect_uri", redirect_uri);
-  add("code_challenge", challenge);
-  add("code_challenge_method", "S256");
-  add("state", state);
+  api::rest::QueryPairs pairs;
+  pairs.add("response_type", "code")
+      .add("client_id", kClientId)
+      .add("redirect_uri", redirect_uri)
+      .add("code_challenge", challenge)
+      .add("code_challenge_method", "S256")
+      .add("state", state);
+  std::string query = pairs.encoded();
   if (url.has_query() && !url.encoded_query().empty()) {
     query = std::string(url.encoded_query()) + "&" + query;
   }

@@ -21,10 +21,6 @@ std::string random_url_token(std::size_t n);
 // base64url of the SHA-256 digest of the verifier's bytes.
 std::string pkce_challenge(std::string_view verifier);
 
-// application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank becomes "+",
-// every other byte "%XX" with upper-case hex.
-std::string form_encode(std::string_view text);
-
 // base_url + "/oauth2/authorize" with the six login query pairs in their fixed order, or
 // "Ungültige Server-Adresse: " and the parser's reason.
 std::expected<std::string, std::string> authorize_url(std::string_view base_url,
