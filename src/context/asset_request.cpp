@@ -1,6 +1,5 @@
 #include "context/asset_request.hpp"
 
-#include <array>
 #include <cctype>
 #include <utility>
 
@@ -29,9 +28,11 @@ bool starts_with_ignoring_case(std::string_view bytes, std::string_view upper_pr
 
 // Markup openings that mark a document as HTML, each followed by a space or ">".
 bool looks_like_html(std::string_view bytes) {
-  static constexpr std::array<std::string_view, 17> kOpenings = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",   "<BODY",   "<BR",    "<P",   "<!--"};
+  static constexpr std::string_view kOpenings[] = {
+      "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT",
+      "<TABLE",         "<A",    "<STYLE", "<TITLE",  "<B",      "<BODY", "<BR",  "<P",
+      "<!--",
+  };
   std::size_t start = bytes.find_first_not_of(" \t\n\f\r");
   if (start == std::string_view::npos) return false;
   bytes.remove_prefix(start);
@@ -50,7 +51,7 @@ std::string_view extension_type(std::string_view name) {
   std::size_t dot = last.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"css", "text/css"},         {"html", "text/html"},     {"js", "text/javascript"},
+      {"css", "text/css"},          {"html", "text/html"},    {"js", "text/javascript"},
       {"json", "application/json"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"},
   };
   std::string_view ext = last.substr(dot + 1);
@@ -108,7 +109,9 @@ std::optional<std::string> sniff_content_type(std::string_view bytes) {
       {"wOF2"sv, "application/font-woff"},
       {"\x00\x01\x00\x00\x00"sv, "application/font-sfnt"},
       {"OTTO"sv, "application/font-sfnt"},
-      {"\x00" "asm"sv, "application/wasm"},
+      {"\x00"
+       "asm"sv,
+       "application/wasm"},
       {"%PDF"sv, "application/pdf"},
       {"<?xml"sv, "text/xml"},
   };

@@ -41,7 +41,9 @@ bool valid_identifiers(std::string_view s, bool numeric_rule) {
 }  // namespace
 
 std::expected<SemVer, std::string> parse_semver(std::string_view text) {
-  auto fail = [&] { return std::unexpected("not a semantic version: \"" + std::string(text) + "\""); };
+  auto fail = [&] {
+    return std::unexpected("not a semantic version: \"" + std::string(text) + "\"");
+  };
   SemVer v;
   std::string_view rest = text;
   if (auto plus = rest.find('+'); plus != std::string_view::npos) {
@@ -67,8 +69,8 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
 }
 
 std::string to_string(const SemVer& v) {
-  std::string s = std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                  std::to_string(v.patch);
+  std::string s =
+      std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   if (!v.pre.empty()) s += "-" + v.pre;
   if (!v.build.empty()) s += "+" + v.build;
   return s;

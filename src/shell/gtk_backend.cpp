@@ -150,8 +150,9 @@ class GtkBackend final : public Backend {
       hints.max_height = static_cast<int>(std::lround(s.max_height.value_or(G_MAXSHORT)));
       mask |= GDK_HINT_MAX_SIZE;
     }
-    if (mask) gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints,
-                                            static_cast<GdkWindowHints>(mask));
+    if (mask)
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints,
+                                    static_cast<GdkWindowHints>(mask));
     if (icons_) gtk_window_set_icon_list(GTK_WINDOW(window), icons_);
 
     WebKitWebView* view = make_web_view(s);
@@ -191,8 +192,8 @@ class GtkBackend final : public Backend {
       return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string_view target = uri ? uri : "";
     const std::string own = std::string(kPageScheme) + ":";
@@ -209,8 +210,9 @@ class GtkBackend final : public Backend {
   static void on_window_destroyed(GtkWidget* window, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     std::erase_if(self->windows_, [&](const OpenWindow& w) { return w.window == window; });
-    bool view_gone = std::none_of(self->windows_.begin(), self->windows_.end(),
-                                  [&](const OpenWindow& w) { return w.view == self->automation_view_; });
+    bool view_gone =
+        std::none_of(self->windows_.begin(), self->windows_.end(),
+                     [&](const OpenWindow& w) { return w.view == self->automation_view_; });
     if (view_gone) self->automation_view_ = nullptr;
     if (self->windows_.empty()) self->state_->finish(0);
   }

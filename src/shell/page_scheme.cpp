@@ -12,7 +12,8 @@ namespace {
 
 void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* ctx = static_cast<const context::ApplicationContext*>(user_data);
-  auto asset = context::resolve_asset_request(ctx->assets, webkit_uri_scheme_request_get_path(request));
+  auto asset =
+      context::resolve_asset_request(ctx->assets, webkit_uri_scheme_request_get_path(request));
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -21,9 +22,8 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
 
   auto* body = new std::string(std::move(asset->bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

@@ -78,9 +78,9 @@ TEST(BuildContext, KeepsTheAssetTableItIsGiven) {
 }
 
 TEST(ProductInfo, ABadVersionTextIsABrokenBuild) {
-  for (const char* bad : {"", "0.12", "0.12.0.1", "v0.12.0", "01.2.3", "1.02.3", "1.2.x",
-                          "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+", "1.2.3+a_b", "-1.2.3",
-                          "99999999999999999999.0.0"}) {
+  for (const char* bad :
+       {"", "0.12", "0.12.0.1", "v0.12.0", "01.2.3", "1.02.3", "1.2.x", "1.2.3-", "1.2.3-01",
+        "1.2.3-a..b", "1.2.3+", "1.2.3+a_b", "-1.2.3", "99999999999999999999.0.0"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(product_info_for(bad), std::invalid_argument);
   }

@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
     out << "quorvel::context::AssetTable " << function << "() {\n"
         << "  quorvel::context::AssetTable table;\n";
     for (const auto& [key, b] : keys) {
-      out << "  table.add_static(\"" << escaped(key) << "\", std::span<const std::uint8_t>(kBody" << b
-          << "));\n";
+      out << "  table.add_static(\"" << escaped(key) << "\", std::span<const std::uint8_t>(kBody"
+          << b << "));\n";
     }
     out << "  return table;\n}\n";
     if (!ns.empty()) out << "\n}  // namespace " << ns << "\n";
