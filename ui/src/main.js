@@ -1,11 +1,9 @@
-import './style.css'
+import { createApp } from 'vue'
+import App from './App.vue'
+import { installDragRegions } from './appWindow.js'
+import { isInLauncher } from './bridge.js'
+import './styles/global.css'
 
-// Placeholder until the launcher's interface lands: the logo and the product name.
-const app = document.querySelector('#app')
-const logo = document.createElement('img')
-logo.className = 'logo'
-logo.src = '/quorvel.svg'
-logo.alt = 'Quorvel'
-const name = document.createElement('h1')
-name.textContent = 'Quorvel'
-app.append(logo, name)
+if (isInLauncher()) installDragRegions(document)
+
+createApp(App).mount('#app')

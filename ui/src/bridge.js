@@ -1,0 +1,161 @@
+// Page side of the bridge to the launcher: one script message handler "quorvel" that
+// answers every call with the JSON text of an envelope, channels for streamed messages,
+// and events pushed by the launcher.
+
+const NOT_IN_LAUNCHER = 'Not running inside the launcher'
+const MALFORMED_REPLY = 'Ungültige Antwort des Launchers'
+
+function nativeHandler() {
+  return globalThis.window?.webkit?.messageHandlers?.quorvel
+}
+
+/** True when the page runs inside the launcher's web view. */
+export function isInLauncher() {
+  return Boolean(nativeHandler())
+}
+
+// Rejections carry the error text itself, so callers can compare it byte for byte.
+function errorText(error) {
+  if (typeof error === 'string') return error
+  if (error instanceof Error) return error.message
+  return String(error)
+}
+
+function decodeReply(reply) {
+  let envelope
+  try {
+    envelope = typeof reply === 'string' ? JSON.parse(reply) : null
+  } catch {
+    envelope = null
+  }
+  if (envelope?.ok === true) return envelope.value ?? null
+  if (envelope?.ok === false) throw typeof envelope.error === 'string' ? envelope.error : MALFORMED_REPLY
+  throw MALFORMED_REPLY
+}
+
+let nextChannelId = 1
+const channels = new Map()
+
+/** A channel the launcher streams messages on; pass it as an argument value. */
+export class Channel {
+  #id
+  onmessage = null
+
+  constructor(onmessage = null) {
+    this.#id = nextChannelId++
+    this.onmessage = onmessage
+    channels.set(this.#id, this)
+  }
+
+  get id() {
+    return this.#id
+  }
+
+  /** Stops delivery; later messages for this channel are dropped. */
+  close() {
+    channels.delete(this.#id)
+  }
+
+  toJSON() {
+    return `__CHANNEL__:${this.#id}`
+  }
+}
+
+/**
+ * Invokes a launcher command. Resolves with the command's result, rejects with its
+ * error text (a string).
+ */
+export function invoke(cmd, args = {}) {
+  const handler = nativeHandler()
+  if (!handler) return Promise.reject(NOT_IN_LAUNCHER)
+  let message
+  try {
+    // The JSON round trip turns channels into their references and drops undefined keys,
+    // so the launcher sees exactly what JSON can carry.
+    message = { cmd, args: JSON.parse(JSON.stringify(args ?? {})) }
+  } catch (error) {
+    return Promise.reject(errorText(error))
+  }
+  let reply
+  try {
+    reply = handler.postMessage(message)
+  } catch (error) {
+    return Promise.reject(errorText(error))
+  }
+  return Promise.resolve(reply).then(decodeReply, (error) => {
+    throw errorText(error)
+  })
+}
+
+/** Called by the launcher for each channel message, in order. */
+export function deliver(id, message) {
+  const channel = channels.get(Number(id))
+  if (!channel || typeof channel.onmessage !== 'function') return
+  try {
+    channel.onmessage(message)
+  } catch (error) {
+    console.error('Channel handler failed:', error)
+  }
+}
+
+const listeners = new Map()
+
+/** Subscribes to a launcher event; resolves with the function that ends the subscription. */
+export function listen(event, handler) {
+  let set = listeners.get(event)
+  if (!set) {
+    set = new Set()
+    listeners.set(event, set)
+  }
+  // Wrapped so that the same function may listen twice and each subscription ends alone.
+  const entry = (payload) => handler({ event, payload })
+  entry.handler = handler
+  set.add(entry)
+  return Promise.resolve(() => {
+    set.delete(entry)
+  })
+}
+
+/** Ends every subscription of `handler` to `event`. */
+export function unlisten(event, handler) {
+  const set = listeners.get(event)
+  if (!set) return
+  for (const entry of [...set]) {
+    if (entry.handler === handler) set.delete(entry)
+  }
+}
+
+/** Called by the launcher to raise an event in the page. */
+export function emit(event, payload = null) {
+  const set = listeners.get(event)
+  if (!set) return
+  for (const entry of [...set]) {
+    try {
+      entry(payload)
+    } catch (error) {
+      console.error(`Handler of ${event} failed:`, error)
+    }
+  }
+}
+
+export const bridge = Object.freeze({
+  invoke,
+  Channel,
+  listen,
+  unlisten,
+  deliver,
+  emit,
+  get inLauncher() {
+    return isInLauncher()
+  },
+})
+
+if (typeof window !== 'undefined') {
+  // Not writable, so nothing in the page can swap the launcher's entry points.
+  Object.defineProperty(window, '__QUORVEL_BRIDGE__', {
+    value: bridge,
+    writable: false,
+    enumerable: false,
+    configurable: true,
+  })
+}

@@ -1,0 +1,42 @@
+// A stand-in for the launcher's side of the bridge: the "quorvel" script message handler.
+// Self-contained, so the browser tests can inject the same function into the page.
+
+/**
+ * Installs the handler on `win`. `handlers` maps a command name to a function
+ * (args, win) -> value | Promise; a thrown or rejected string becomes the error text.
+ * Every message is recorded in the returned list (and in win.__fakeNativeCalls).
+ */
+export function installFakeNative(win, handlers) {
+  const calls = []
+  win.__fakeNativeCalls = calls
+  const quorvel = {
+    postMessage(message) {
+      calls.push(JSON.parse(JSON.stringify(message)))
+      const handler = handlers[message.cmd]
+      const answer = (value) => JSON.stringify({ ok: true, value: value === undefined ? null : value })
+      const refuse = (error) =>
+        JSON.stringify({ ok: false, error: typeof error === 'string' ? error : String(error?.message ?? error) })
+      if (!handler) return Promise.resolve(refuse(`Command ${message.cmd} not found`))
+      return new Promise((resolve) => {
+        Promise.resolve()
+          .then(() => handler(message.args, win))
+          .then(
+            (value) => resolve(answer(value)),
+            (error) => resolve(refuse(error)),
+          )
+      })
+    },
+  }
+  win.webkit = { messageHandlers: { quorvel } }
+  return calls
+}
+
+export function removeFakeNative(win) {
+  delete win.webkit
+  delete win.__fakeNativeCalls
+}
+
+/** A promise that never settles: a command that is still running. */
+export function pending() {
+  return new Promise(() => {})
+}
