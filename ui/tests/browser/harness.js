@@ -1,0 +1,134 @@
+// Serves the built page as the launcher does (with its Content-Security-Policy) and drives
+// Debian's chromium through playwright-core.
+
+import { existsSync } from 'node:fs'
+import { mkdir, readFile } from 'node:fs/promises'
+import { createServer } from 'node:http'
+import { delimiter, dirname, extname, join, normalize, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { chromium } from 'playwright-core'
+import { installFakeNative } from '../support/fakeNative.js'
+
+const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
+export const distDir = join(uiRoot, 'dist')
+export const resultsDir = join(uiRoot, 'test-results')
+
+export const CONTENT_SECURITY_POLICY =
+  "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; " +
+  "frame-src 'none'; img-src 'self' data: https: http:; style-src 'self' 'unsafe-inline'; font-src 'self'"
+
+const contentTypes = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+}
+
+/** Serves dist/ on 127.0.0.1 with a free port; unknown paths get the single page. */
+export async function servePage() {
+  if (!existsSync(join(distDir, 'index.html'))) {
+    throw new Error(`No built page in ${distDir}: run "npm run build" first`)
+  }
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '')
+    let file = join(distDir, path)
+    if (!file.startsWith(distDir) || !existsSync(file) || path.endsWith('/')) file = join(distDir, 'index.html')
+    try {
+      const body = await readFile(file)
+      response.writeHead(200, {
+        'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
+        'Content-Security-Policy': CONTENT_SECURITY_POLICY,
+      })
+      response.end(body)
+    } catch {
+      response.writeHead(404).end()
+    }
+  })
+  await new Promise((done) => server.listen(0, '127.0.0.1', done))
+  const { port } = server.address()
+  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) }
+}
+
+function findChromium() {
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(dir, name)
+      if (dir && existsSync(candidate)) return candidate
+    }
+  }
+  throw new Error('chromium was not found on PATH (Debian package "chromium")')
+}
+
+export async function launchBrowser() {
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: asRoot ? ['--no-sandbox'] : [],
+  })
+}
+
+/**
+ * The launcher's side for one browser test. `login` is "pending" (the browser sign-in
+ * never finishes), "fail" (it fails with `loginError`) or "ok".
+ */
+function scenarioHandlers(scenario) {
+  const pending = () => new Promise(() => {})
+  return {
+    'plugin:app|version': () => '0.12.0',
+    'plugin:window|current_monitor': () => scenario.monitor ?? null,
+    'plugin:window|set_min_size': () => null,
+    'plugin:window|set_size': () => null,
+    'plugin:window|center': () => null,
+    'plugin:window|minimize': () => null,
+    'plugin:window|toggle_maximize': () => null,
+    'plugin:window|start_dragging': () => null,
+    api_check_session: () => null,
+    api_login_browser: () => {
+      if (scenario.login === 'fail') return Promise.reject(scenario.loginError)
+      if (scenario.login === 'ok') return null
+      return pending()
+    },
+    api_get_current_user: () => ['ada@example.org', 'ada'],
+    api_logout: () => null,
+  }
+}
+
+/** A new page with reduced motion; with a scenario, the fake launcher side is injected first. */
+export async function openPage(browser, url, scenario = null) {
+  const context = await browser.newContext({
+    viewport: { width: 960, height: 720 },
+    reducedMotion: 'reduce',
+    timezoneId: 'Europe/Berlin',
+    locale: 'de-DE',
+  })
+  const page = await context.newPage()
+  const problems = []
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`)
+  })
+  page.on('pageerror', (error) => problems.push(`page: ${error.message}`))
+  await page.addInitScript(() => {
+    window.__cspViolations = []
+    document.addEventListener('securitypolicyviolation', (event) =>
+      window.__cspViolations.push(`${event.violatedDirective} ${event.blockedURI}`),
+    )
+  })
+  if (scenario) {
+    await page.addInitScript({
+      content: `(${installFakeNative})(window, (${scenarioHandlers})(${JSON.stringify(scenario)}))`,
+    })
+  }
+  await page.goto(url)
+  await page.waitForSelector('.login')
+  await page.evaluate(() => document.fonts.ready)
+  return { page, problems, close: () => context.close() }
+}
+
+export async function screenshot(page, name) {
+  await mkdir(resultsDir, { recursive: true })
+  const path = join(resultsDir, `${name}.png`)
+  await page.screenshot({ path })
+  return path
+}
