@@ -1,0 +1,160 @@
+#include "app/local_commands.hpp"
+
+#include <system_error>
+
+#include "api/platform_id.hpp"
+#include "app/download_dir.hpp"
+#include "app/json_text.hpp"
+#include "build_settings.hpp"
+#include "platform/sys_error.hpp"
+#include "runtime/runtime.hpp"
+
+namespace quorvel::app {
+
+namespace fs = std::filesystem;
+
+std::string json_write_update_context(const UpdateContext& context) {
+  std::string out;
+  out.reserve(128);
+  out += "{\"installKind\":";
+  append_json_string(out, context.install_kind);
+  out += ",\"gameRunning\":";
+  out += context.game_running ? "true" : "false";
+  out += '}';
+  return out;
+}
+
+std::string install_kind_from_marker(std::string_view marker) {
+  if (marker == "deb" || marker == "appimage" || marker == "nsis") return std::string(marker);
+  return "other";
+}
+
+std::string website_url(const AppState& state) {
+  std::string_view url = state.api_base_url;
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return std::string(url);
+}
+
+boost::asio::awaitable<UpdateContext> update_context(AppState& state) {
+  UpdateContext context{install_kind_from_marker(build::kPackageKind), false};
+  {
+    auto games = co_await state.running_games->lock();
+    context.game_running = !games->empty();
+  }
+  co_return context;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                              : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    // Bounds of the second byte rule out overlong forms, surrogates and values past U+10FFFF.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    size_t valid = len == 0 ? 0 : 1;
+    for (size_t k = 1; k < len && i + k < bytes.size(); ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+      ++valid;
+    }
+    if (len != 0 && valid == len) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      // The longest prefix of a sequence that could have been valid becomes one U+FFFD.
+      out += kReplacement;
+      i += valid == 0 ? 1 : valid;
+    }
+  }
+  return out;
+}
+
+boost::asio::awaitable<std::string> get_download_dir(AppState& state) {
+  std::string text;
+  {
+    auto dir = co_await state.download_dir->lock();
+    text = utf8_lossy(dir->native());
+  }
+  co_return text;
+}
+
+namespace {
+
+std::expected<void, std::string> refuse() { return std::unexpected(std::string(kInvalidDownloadDir)); }
+
+// The folder rules that need no disk: the next start would drop a folder inside the temporary
+// folder again, so it is refused like a protected one.
+std::expected<void, std::string> check_location(const fs::path& path) {
+  if (is_in_temp_dir(path)) return refuse();
+  return validate_download_dir(path);
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state,
+                                                                          std::string path_text) {
+  const fs::path path(path_text);
+  // Checked before anything exists on disk, so a refused folder is never created.
+  if (path.empty()) co_return refuse();
+  if (auto ok = check_location(lexical_absolute(path)); !ok) co_return ok;
+
+  std::error_code created;
+  try {
+    created = co_await runtime::run_blocking([path] {
+      std::error_code ec;
+      fs::create_directories(path, ec);
+      return ec;
+    });
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(std::string("Download-Verzeichnis konnte nicht erstellt werden: ") +
+                              e.what());
+  }
+  if (created) {
+    co_return std::unexpected("Download-Verzeichnis konnte nicht erstellt werden: " +
+                              platform::os_error_text(created));
+  }
+
+  auto canonical = canonical_simplified(path);
+  if (!canonical) {
+    co_return std::unexpected("Download-Verzeichnis konnte nicht validiert werden: " +
+                              platform::os_error_text(canonical.error()));
+  }
+  // Links may lead somewhere the lexical form did not show.
+  if (auto ok = check_location(*canonical); !ok) co_return ok;
+
+  {
+    auto dir = co_await state.download_dir->lock();
+    *dir = *canonical;
+  }
+  co_return co_await update_config(state, [&](AppConfig& config) { config.download_dir = *canonical; });
+}
+
+boost::asio::awaitable<std::vector<InstalledVersion>> installed_versions(AppState& state) {
+  const std::string platform = api::platform_id();
+  std::vector<InstalledVersion> candidates;
+  {
+    auto config = co_await state.config->lock();
+    for (const InstalledVersion& v : config->installs) {
+      if (v.server == state.api_base_url && v.platform == platform) candidates.push_back(v);
+    }
+  }
+  // The folder test touches the disk: done without the lock, on the blocking pool.
+  co_return co_await runtime::run_blocking([candidates = std::move(candidates)]() mutable {
+    std::vector<InstalledVersion> present;
+    for (InstalledVersion& v : candidates) {
+      std::error_code ec;
+      if (fs::is_directory(v.path, ec)) present.push_back(std::move(v));
+    }
+    return present;
+  });
+}
+
+}  // namespace quorvel::app

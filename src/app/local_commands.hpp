@@ -1,0 +1,50 @@
+#pragma once
+// The commands the application core answers itself, without the server.
+#include <boost/asio/awaitable.hpp>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_config.hpp"
+#include "app/app_state.hpp"
+
+namespace quorvel::app {
+
+// What the web UI needs before it offers a launcher update.
+struct UpdateContext {
+  std::string install_kind;  // "deb", "appimage", "nsis" or "other"
+  bool game_running = false;
+
+  bool operator==(const UpdateContext&) const = default;
+};
+
+// {"installKind":"...","gameRunning":true|false}
+std::string json_write_update_context(const UpdateContext& context);
+
+// The package kind the build was made for; any marker but the three known kinds is "other".
+std::string install_kind_from_marker(std::string_view marker);
+
+// app_website_url: the base URL without its trailing "/" characters. Takes no lock.
+std::string website_url(const AppState& state);
+
+// app_update_context
+boost::asio::awaitable<UpdateContext> update_context(AppState& state);
+
+// api_get_download_dir: the folder as text, invalid UTF-8 replaced by U+FFFD.
+boost::asio::awaitable<std::string> get_download_dir(AppState& state);
+
+// api_set_download_dir: checks the path before anything is created, creates it, stores its
+// canonical form in the state and in config.json. Nothing changes when a step before the
+// save fails.
+boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state,
+                                                                          std::string path);
+
+// api_get_installed_versions: the stored versions of this server and platform whose folder
+// still exists, in their stored order.
+boost::asio::awaitable<std::vector<InstalledVersion>> installed_versions(AppState& state);
+
+// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace quorvel::app
