@@ -266,6 +266,25 @@ describe('the signed-in user', () => {
     expect(localStorage.getItem('quorvel_user')).toBe(value)
   })
 
+  it('a storage that refuses access fails nothing', async () => {
+    const denied = () => {
+      throw new Error('denied')
+    }
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(denied)
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(denied)
+    vi.spyOn(Storage.prototype, 'removeItem').mockImplementation(denied)
+    const { launcherService } = await load({
+      api_login_browser: () => null,
+      api_get_current_user: () => ['ada@example.org', 'ada'],
+      api_logout: () => null,
+    })
+    expect(launcherService.restoreStoredUser()).toBeNull()
+    await expect(launcherService.login()).resolves.toEqual({ id: '1', username: 'ada', email: 'ada@example.org' })
+    expect(console.error).toHaveBeenCalledWith('Failed to persist user data:', expect.any(Error))
+    await expect(launcherService.logout()).resolves.toBeUndefined()
+    expect(launcherService.getCurrentUser()).toBeNull()
+  })
+
   it('restoreStoredUser reads storage again when nothing is cached', async () => {
     const { launcherService } = await load()
     expect(launcherService.getCurrentUser()).toBeNull()
