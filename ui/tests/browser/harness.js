@@ -2,15 +2,16 @@
 // Debian's chromium through playwright-core.
 
 import { existsSync } from 'node:fs'
-import { mkdir, readFile } from 'node:fs/promises'
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:http'
+import { tmpdir } from 'node:os'
 import { delimiter, dirname, extname, join, normalize, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
+import { build } from 'vite'
 import { installFakeNative } from '../support/fakeNative.js'
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
-export const distDir = join(uiRoot, 'dist')
 export const resultsDir = join(uiRoot, 'test-results')
 
 export const CONTENT_SECURITY_POLICY =
@@ -25,11 +26,13 @@ const contentTypes = {
   '.woff2': 'font/woff2',
 }
 
-/** Serves dist/ on 127.0.0.1 with a free port; unknown paths get the single page. */
+/**
+ * Builds the page from the current sources into a temporary folder and serves it on
+ * 127.0.0.1 with a free port; unknown paths get the single page.
+ */
 export async function servePage() {
-  if (!existsSync(join(distDir, 'index.html'))) {
-    throw new Error(`No built page in ${distDir}: run "npm run build" first`)
-  }
+  const distDir = await mkdtemp(join(tmpdir(), 'quorvel-ui-'))
+  await build({ root: uiRoot, logLevel: 'warn', build: { outDir: distDir, emptyOutDir: true } })
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '')
     let file = join(distDir, path)
@@ -47,7 +50,13 @@ export async function servePage() {
   })
   await new Promise((done) => server.listen(0, '127.0.0.1', done))
   const { port } = server.address()
-  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) }
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: async () => {
+      await new Promise((done) => server.close(done))
+      await rm(distDir, { recursive: true, force: true })
+    },
+  }
 }
 
 function findChromium() {
