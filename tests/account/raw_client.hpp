@@ -49,4 +49,11 @@ inline bool refuses_connections(uint16_t port) {
   return ec == boost::asio::error::connection_refused;
 }
 
+// A loopback port that nothing listens on (bound once, then released).
+inline uint16_t closed_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
 }  // namespace quorvel::account::test
