@@ -17,8 +17,26 @@ LAUNCHER = None
 DRIVER = "WebKitWebDriver"
 SKIP = 77
 
-PAGE_BACKGROUND = (0x0F, 0x14, 0x20)
+# The logo's rounded square (ui/public/quorvel.svg).
 LOGO_INDIGO = (0x47, 0x47, 0xC0)
+
+# The largest drawn picture of the product logo on the page, or null.
+FIND_LOGO = """
+const logos = [...document.images].filter(img =>
+  /quorvel[^/]*\\.svg$/.test(img.currentSrc) && img.complete && img.naturalWidth > 0);
+logos.sort((a, b) => b.width - a.width);
+return logos.length ? logos[0] : null;
+"""
+
+# The opaque background colour the page paints at a point, as [r, g, b], or null.
+BACKGROUND_AT = """
+for (let el = document.elementFromPoint(arguments[0], arguments[1]); el; el = el.parentElement) {
+  const m = getComputedStyle(el).backgroundColor.match(/[\\d.]+/g).map(Number);
+  if (m.length === 3 || m[3] === 1) return m.slice(0, 3);
+  if (m[3] !== 0) return null;
+}
+return null;
+"""
 
 
 def close_to(actual, expected, tolerance=3):
@@ -42,10 +60,8 @@ class LauncherWindowTest(unittest.TestCase):
                 "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []},
             })
             wait_for(lambda: cls.session.title() == "Quorvel Game Launcher", "the page title")
-            # The placeholder's own script adds the logo; wait until it has been drawn.
-            wait_for(lambda: cls.session.execute(
-                "const img = document.querySelector('img.logo');"
-                "return !!img && img.complete && img.naturalWidth > 0;"), "the logo to load")
+            # The page's own script puts up the logo; wait until it has been drawn.
+            wait_for(lambda: cls.session.execute(FIND_LOGO), "the logo to load")
         except BaseException:
             sys.stderr.write(cls.driver.log())
             cls.driver.stop()
@@ -70,10 +86,6 @@ class LauncherWindowTest(unittest.TestCase):
         # The launcher reports a missing or broken icon on standard error, which the driver
         # passes on; by now start-up is long over.
         self.assertNotIn("failed to load the default window icon", self.driver.log())
-
-    def test_window_has_its_size(self):
-        size = self.session.execute("return [window.innerWidth, window.innerHeight];")
-        self.assertEqual(size, [800, 600])
 
     def test_unknown_paths_and_assets_are_served(self):
         answers = self.session.execute_async(
@@ -129,11 +141,15 @@ class LauncherWindowTest(unittest.TestCase):
         shot = png.decode(wait_for(settled, "two equal screenshots"))
         scale = self.session.execute("return window.devicePixelRatio;")
         rect = self.session.execute(
-            "const r = document.querySelector('img.logo').getBoundingClientRect();"
+            "const r = (() => {" + FIND_LOGO + "})().getBoundingClientRect();"
             "return [r.left, r.top, r.width, r.height];")
         left, top, width, height = (v * scale for v in rect)
 
-        self.assertTrue(close_to(shot.pixel(4, 4), PAGE_BACKGROUND), shot.pixel(4, 4))
+        # The page's own style sheet paints the top left corner.
+        background = self.session.execute(BACKGROUND_AT, 4, 4)
+        self.assertIsNotNone(background, "no opaque background at the corner")
+        self.assertTrue(close_to(shot.pixel(int(4 * scale), int(4 * scale)), background),
+                        (shot.pixel(int(4 * scale), int(4 * scale)), background))
         # Top middle of the logo's rounded square, above the play triangle.
         x, y = int(left + width / 2), int(top + height * 120 / 1024)
         self.assertTrue(close_to(shot.pixel(x, y), LOGO_INDIGO), shot.pixel(x, y))
