@@ -31,8 +31,8 @@ std::string lower(std::string_view s) {
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -236,8 +236,8 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
   for (const auto* list : {&request.headers, &request.origin_bound_headers}) {
     for (const auto& [name, value] : *list) {
       if (has_line_break(name) || has_line_break(value)) {
-        return std::unexpected(
-            TransportError{"invalid value for header `" + lower(name) + "`: contains a line break"});
+        return std::unexpected(TransportError{"invalid value for header `" + lower(name) +
+                                              "`: contains a line break"});
       }
     }
   }
@@ -253,7 +253,8 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
     CurlList headers;
     for (const auto& [name, value] : hop.headers) headers.add(name + ": " + value);
     if (keep_origin_bound) {
-      for (const auto& [name, value] : request.origin_bound_headers) headers.add(name + ": " + value);
+      for (const auto& [name, value] : request.origin_bound_headers)
+        headers.add(name + ": " + value);
     }
     // curl adds these on its own for bodies; the request says exactly what goes out.
     if (!has_header(hop.headers, "content-type")) headers.add("Content-Type:");
@@ -289,10 +290,12 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
     } else {
       if (hop.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
       if (hop.body || hop.method != "DELETE") {
-        const std::string& body = hop.body ? *hop.body : std::string();
+        // curl reads the fields during the transfer: point at the hop's own bytes.
+        static const char kEmpty[] = "";
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(hop.body ? hop.body->size() : 0));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, hop.body ? hop.body->data() : kEmpty);
       }
     }
 

@@ -56,7 +56,8 @@ TEST(ErrorBody, EachTypeTakesItsOwnFirstVariant) {
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->is_unknown_value());
   EXPECT_EQ(e->debug(), "UnknownValue([])");
-  EXPECT_EQ(GetNewsPostError::variant_description(404), "tuple variant GetNewsPostError::Status404");
+  EXPECT_EQ(GetNewsPostError::variant_description(404),
+            "tuple variant GetNewsPostError::Status404");
   EXPECT_EQ(GetRoadmapError::type_name, "GetRoadmapError");
 }
 
@@ -71,26 +72,34 @@ TEST(ClientErrorText, DisplayCauseAndDebugForms) {
     std::string display;
     std::optional<std::string> cause;
   } cases[] = {
-      {{TransportError{"Couldn't connect to server"}}, "error in transport: Couldn't connect to server",
+      {{TransportError{"Couldn't connect to server"}},
+       "error in transport: Couldn't connect to server",
        "Couldn't connect to server"},
-      {{DecodeError{"expected value", 1, 1}}, "error in decode: expected value at line 1 column 1",
+      {{DecodeError{"expected value", 1, 1}},
+       "error in decode: expected value at line 1 column 1",
        "expected value at line 1 column 1"},
-      {{DecodeError{"Received `text/html` content type response that cannot be converted to `models::RoadmapResponse`"}},
-       "error in decode: Received `text/html` content type response that cannot be converted to `models::RoadmapResponse`",
-       "Received `text/html` content type response that cannot be converted to `models::RoadmapResponse`"},
+      {{DecodeError{"Received `text/html` content type response that cannot be converted to "
+                    "`models::RoadmapResponse`"}},
+       "error in decode: Received `text/html` content type response that cannot be converted to "
+       "`models::RoadmapResponse`",
+       "Received `text/html` content type response that cannot be converted to "
+       "`models::RoadmapResponse`"},
       {{IoError{"disk"}}, "error in IO: disk", "disk"},
-      {refusal(429, "slow down"), "error in response: status code 429 Too Many Requests", std::nullopt},
+      {refusal(429, "slow down"), "error in response: status code 429 Too Many Requests",
+       std::nullopt},
       {refusal(499, ""), "error in response: status code 499 <unknown status code>", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_client_error(c.error), c.display);
     EXPECT_EQ(client_error_cause(c.error), c.cause);
   }
-  EXPECT_EQ(debug_client_error(refusal(404, "[]")),
-            "ResponseError(ResponseContent { status: 404, content: \"[]\", entity: Some(Status404) })");
+  EXPECT_EQ(
+      debug_client_error(refusal(404, "[]")),
+      "ResponseError(ResponseContent { status: 404, content: \"[]\", entity: Some(Status404) })");
   EXPECT_EQ(debug_client_error(refusal(404, "nope\n")),
             "ResponseError(ResponseContent { status: 404, content: \"nope\\n\", entity: None })");
-  EXPECT_EQ(debug_client_error(ClientError<GetRoadmapError>{TransportError{"x"}}), "Transport(\"x\")");
+  EXPECT_EQ(debug_client_error(ClientError<GetRoadmapError>{TransportError{"x"}}),
+            "Transport(\"x\")");
 }
 
 TEST(ApiStatusErrorMessage, OpeningStatusTextAndBody) {
@@ -99,10 +108,12 @@ TEST(ApiStatusErrorMessage, OpeningStatusTextAndBody) {
     std::string body, message;
   } cases[] = {
       {404, "", "API request failed with status 404 Not Found"},
-      {401, "{\"error\":\"x\"}", "API request failed with status 401 Unauthorized: {\"error\":\"x\"}"},
+      {401, "{\"error\":\"x\"}",
+       "API request failed with status 401 Unauthorized: {\"error\":\"x\"}"},
       {599, "", "API request failed with status 599 <unknown status code>"},
       {500, " ", "API request failed with status 500 Internal Server Error:  "},
-      {500, "<h1>Bad</h1>\n", "API request failed with status 500 Internal Server Error: <h1>Bad</h1>\n"},
+      {500, "<h1>Bad</h1>\n",
+       "API request failed with status 500 Internal Server Error: <h1>Bad</h1>\n"},
   };
   for (const auto& c : cases) {
     auto failure = to_api_error_get_roadmap(refusal(c.status, c.body));
@@ -112,7 +123,8 @@ TEST(ApiStatusErrorMessage, OpeningStatusTextAndBody) {
     EXPECT_EQ(failure.full_text(), c.message);  // no cause
   }
   EXPECT_EQ(debug_api_status_error(make_api_status_error(404, "a\"b")),
-            "ApiStatusError { status: 404, message: \"API request failed with status 404 Not Found: a\\\"b\" }");
+            "ApiStatusError { status: 404, message: \"API request failed with status 404 Not "
+            "Found: a\\\"b\" }");
 }
 
 TEST(ApiStatusErrorMessage, OtherKindsKeepTheirTextAndCause) {

@@ -35,11 +35,14 @@ TEST(PathSegment, DotSegmentsCannotClimbOutOfThePath) {
 
 TEST(Query, OptionalValuesLeaveNoKeyAndListsRepeatTheirKey) {
   QueryPairs q;
-  q.add("os", "linux").add("architecture", std::optional<std::string>()).add("page", std::optional<int32_t>(2));
+  q.add("os", "linux")
+      .add("architecture", std::optional<std::string>())
+      .add("page", std::optional<int32_t>(2));
   kind_query_pairs(q, {"POLL", "RELEASE"});
   EXPECT_EQ(q.encoded(), "os=linux&page=2&kind=POLL&kind=RELEASE");
   EXPECT_EQ(compose_url("http://h/", "/api/x", QueryPairs()), "http://h//api/x");
-  EXPECT_EQ(compose_url("http://h", "/api/x", QueryPairs().add("v", "a b&c")), "http://h/api/x?v=a+b%26c");
+  EXPECT_EQ(compose_url("http://h", "/api/x", QueryPairs().add("v", "a b&c")),
+            "http://h/api/x?v=a+b%26c");
 }
 
 TEST(ContentType, ClassifiesByteExactly) {
@@ -64,8 +67,9 @@ TEST(ContentType, ClassifiesByteExactly) {
     const auto t = classify_content_type(c.type);
     EXPECT_EQ(static_cast<int>(t.value.index()), c.expected) << c.type;
   }
-  EXPECT_EQ(std::get<ContentType::Unsupported>(classify_content_type("text/html").value).content_type,
-            "text/html");
+  EXPECT_EQ(
+      std::get<ContentType::Unsupported>(classify_content_type("text/html").value).content_type,
+      "text/html");
 }
 
 TEST(ContentType, MissingOrNonVisibleHeaderCountsAsOctetStream) {
@@ -87,12 +91,18 @@ TEST(Status, TextsOfTheFailureRange) {
     uint16_t code;
     const char* text;
   } cases[] = {
-      {400, "400 Bad Request"},       {401, "401 Unauthorized"},
-      {404, "404 Not Found"},         {418, "418 I'm a teapot"},
-      {419, "419 <unknown status code>"}, {421, "421 Misdirected Request"},
-      {429, "429 Too Many Requests"}, {451, "451 Unavailable For Legal Reasons"},
-      {499, "499 <unknown status code>"}, {500, "500 Internal Server Error"},
-      {509, "509 <unknown status code>"}, {511, "511 Network Authentication Required"},
+      {400, "400 Bad Request"},
+      {401, "401 Unauthorized"},
+      {404, "404 Not Found"},
+      {418, "418 I'm a teapot"},
+      {419, "419 <unknown status code>"},
+      {421, "421 Misdirected Request"},
+      {429, "429 Too Many Requests"},
+      {451, "451 Unavailable For Legal Reasons"},
+      {499, "499 <unknown status code>"},
+      {500, "500 Internal Server Error"},
+      {509, "509 <unknown status code>"},
+      {511, "511 Network Authentication Required"},
       {599, "599 <unknown status code>"},
   };
   for (const auto& c : cases) EXPECT_EQ(status_text(c.code), c.text);
@@ -119,10 +129,17 @@ TEST(Charset, DecodesByLabelBomAndReplacement) {
       {"\x80", "latin1", "\xE2\x82\xAC"},  // windows-1252, not Latin-1
       {"caf\xC3\xA9", "", "caf\xC3\xA9"},
       {"caf\xC3\xA9", "bogus", "caf\xC3\xA9"},
-      {"a\xFF" "b", "utf-8", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       "utf-8",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xE2\x82", "utf-8", "\xEF\xBF\xBD"},
       {"\xEF\xBB\xBF{}", "iso-8859-1", "{}"},
-      {std::string("\xFF\xFE" "a\0", 4), "utf-8", "a"},
+      {std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       "utf-8", "a"},
       {std::string("\0a", 2), "utf-16be", "a"},
       {std::string("\0", 1), "utf-16le", "\xEF\xBF\xBD"},
       {"\xE4", "iso-8859-2", "\xC3\xA4"},

@@ -45,26 +45,32 @@ TEST(Transport, StalledBodyFailsAfterTheReadTimeout) {
     });
   });
   start_ready(server);
-  auto result = client({.read_timeout = std::chrono::milliseconds(300)})->perform(get(server.base_url() + "/stall"));
+  auto result = client({.read_timeout = std::chrono::milliseconds(300)})
+                    ->perform(get(server.base_url() + "/stall"));
   {
     std::lock_guard lock(m);
     release = true;
   }
   cv.notify_all();
   ASSERT_FALSE(result.has_value());
-  EXPECT_NE(result.error().message.find("no data received for 300 ms"), std::string::npos) << result.error().message;
+  EXPECT_NE(result.error().message.find("no data received for 300 ms"), std::string::npos)
+      << result.error().message;
 }
 
 TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   TestServer server;
-  server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
   start_ready(server);
-  for (const std::string& bad : std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0", 4)}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0", 4)}) {
     HttpRequest r = get(server.base_url() + "/x");
     r.origin_bound_headers = {{"authorization", "Bearer " + bad}};
     auto result = client()->perform(r);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "invalid value for header `authorization`: contains a line break");
+    EXPECT_EQ(result.error().message,
+              "invalid value for header `authorization`: contains a line break");
     EXPECT_EQ(result.error().message.find("abc"), std::string::npos);
   }
   EXPECT_TRUE(server.requests().empty());
@@ -72,11 +78,17 @@ TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
 
 TEST(Transport, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {
   TestServer other;
-  other.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("there", "text/plain"); });
+  other.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("there", "text/plain");
+  });
   start_ready(other);
   TestServer server;
-  server.server().Get("/same", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing"); });
-  server.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
+  server.server().Get("/same", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/landing");
+  });
+  server.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("here", "text/plain");
+  });
   server.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(other.base_url() + "/landing", 307);
   });
@@ -116,7 +128,8 @@ TEST(Transport, RedirectLimitsAndSchemes) {
     res.status = 302;
     res.set_header("Location", "file:///etc/passwd");
   });
-  server.server().Get("/bare", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+  server.server().Get("/bare",
+                      [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
   start_ready(server);
 
   auto ten = client()->perform(get(server.base_url() + "/hop/10"));
@@ -141,7 +154,9 @@ TEST(Transport, SeeOtherTurnsAPostIntoAGetWithoutBody) {
     posted = req.body;
     res.set_redirect("/result", 303);
   });
-  server.server().Get("/result", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.server().Get("/result", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("ok", "text/plain");
+  });
   start_ready(server);
   HttpRequest r;
   r.method = "POST";
@@ -184,7 +199,8 @@ TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
   EXPECT_EQ(streamed, 5000u);
   EXPECT_TRUE(ok->body.empty());
 
-  BodyStream refusing{[](const HttpHead&) { return true; }, [](std::span<const char>) { return false; }};
+  BodyStream refusing{[](const HttpHead&) { return true; },
+                      [](std::span<const char>) { return false; }};
   auto aborted = client()->perform(get(server.base_url() + "/big"), &refusing);
   ASSERT_FALSE(aborted.has_value());
   EXPECT_EQ(aborted.error().message, "body transfer aborted by the receiver");

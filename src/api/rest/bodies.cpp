@@ -43,13 +43,27 @@ void json_write_string(std::string& out, std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 8: out += "\\b"; break;
-      case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
-      case 12: out += "\\f"; break;
-      case 13: out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case 8:
+        out += "\\b";
+        break;
+      case 9:
+        out += "\\t";
+        break;
+      case 10:
+        out += "\\n";
+        break;
+      case 12:
+        out += "\\f";
+        break;
+      case 13:
+        out += "\\r";
+        break;
       default:
         if (c < 32) {
           out += "\\u00";
@@ -132,7 +146,8 @@ void write_start_play_session_request(const StartPlaySessionRequest& r, std::str
   write_int(w.key("gameVersionId"), r.game_version_id);
 }
 
-std::vector<std::string> notification_kind_names(const std::vector<records::NotificationKind>& kinds) {
+std::vector<std::string> notification_kind_names(
+    const std::vector<records::NotificationKind>& kinds) {
   std::vector<std::string> names;
   names.reserve(kinds.size());
   for (auto k : kinds) names.emplace_back(records::wire_name(k));

@@ -7,21 +7,14 @@
 #include <variant>
 
 #include "api/http_client.hpp"
+#include "api/json/read_error.hpp"
 #include "api/rest/status.hpp"
 
 namespace quorvel::api::rest {
 
-// The JSON reader's failure, or a fixed text without position (a refused content type).
-struct DecodeError {
-  std::string message;
-  std::optional<std::size_t> line;
-  std::optional<std::size_t> column;
-
-  std::string text() const {
-    if (!line || !column) return message;
-    return message + " at line " + std::to_string(*line) + " column " + std::to_string(*column);
-  }
-};
+// The JSON reader's failure (message, line, column), or a fixed text without position
+// (a refused content type).
+using DecodeError = json::ReadError;
 
 struct IoError {
   std::string message;
@@ -52,7 +45,9 @@ struct ClientError {
 template <class E>
 std::string display_client_error(const ClientError<E>& error) {
   struct Visitor {
-    std::string operator()(const TransportError& e) const { return "error in transport: " + e.message; }
+    std::string operator()(const TransportError& e) const {
+      return "error in transport: " + e.message;
+    }
     std::string operator()(const DecodeError& e) const { return "error in decode: " + e.text(); }
     std::string operator()(const IoError& e) const { return "error in IO: " + e.message; }
     std::string operator()(const ResponseContent<E>& r) const {
@@ -86,7 +81,9 @@ std::string debug_client_error(const ClientError<E>& error) {
     std::string operator()(const TransportError& e) const {
       return "Transport(" + debug_quoted(e.message) + ")";
     }
-    std::string operator()(const DecodeError& e) const { return "Decode(" + debug_quoted(e.text()) + ")"; }
+    std::string operator()(const DecodeError& e) const {
+      return "Decode(" + debug_quoted(e.text()) + ")";
+    }
     std::string operator()(const IoError& e) const { return "Io(" + debug_quoted(e.message) + ")"; }
     std::string operator()(const ResponseContent<E>& r) const {
       return "ResponseError(" + debug_response_content(r) + ")";

@@ -76,56 +76,54 @@ bool ApiErrorEnum<Name, Codes...>::is_empty_array(const nlohmann::json& value) {
 
 // Operation name, error type, declared statuses; auth_logout stands apart because its
 // caller handles the failure itself (no conversion into a command failure).
-#define QUORVEL_REST_OPERATIONS(X)   \
+#define QUORVEL_REST_OPERATIONS(X)     \
   QUORVEL_REST_CONVERTED_OPERATIONS(X) \
   X(auth_logout, LogoutError, 401)
 
-#define QUORVEL_REST_CONVERTED_OPERATIONS(X)                         \
-  X(available_games, AvailableGamesError)                            \
-  X(available_versions, AvailableVersionsError)                      \
-  X(version_history, VersionHistoryError, 403, 404)                  \
-  X(authorize_launch, AuthorizeLaunchError, 403, 404)                \
-  X(get_manifest, GetManifestError, 403, 404)                        \
-  X(download_file_by_path, DownloadFileByPathError, 400, 403, 404)   \
-  X(my_playtime, MyPlaytimeError)                                    \
-  X(start_session, StartSessionError, 400)                           \
-  X(heartbeat, HeartbeatError, 404)                                  \
-  X(stop_session, StopSessionError, 404)                             \
-  X(me, MeError)                                                     \
-  X(list_my_feedback, ListMyFeedbackError)                           \
-  X(send_feedback, SendFeedbackError, 400, 403, 404, 429)            \
-  X(get_my_feedback, GetMyFeedbackError, 404)                        \
-  X(answer_team, AnswerTeamError, 400, 404, 429)                     \
-  X(mark_my_feedback_read, MarkMyFeedbackReadError, 404)             \
-  X(list_notifications, ListNotificationsError, 400)                 \
-  X(count_unread_notifications, CountUnreadNotificationsError)       \
-  X(mark_notification_read, MarkNotificationReadError, 404)          \
-  X(mark_notifications_read, MarkNotificationsReadError, 400)        \
-  X(list_player_polls, ListPlayerPollsError, 403, 404)               \
-  X(answer_player_poll, AnswerPlayerPollError, 400, 403, 404, 409)   \
-  X(dismiss_player_poll, DismissPlayerPollError, 403, 404)           \
-  X(get_roadmap, GetRoadmapError, 404)                               \
-  X(get_game_news, GetGameNewsError, 400, 404)                       \
-  X(get_news_post, GetNewsPostError, 404)                            \
-  X(get_forum, GetForumError, 404)                                   \
-  X(get_forum_category, GetForumCategoryError, 400, 404)             \
-  X(get_forum_me, GetForumMeError, 404)                              \
-  X(get_community_thread, GetCommunityThreadError, 404)              \
-  X(create_forum_thread, CreateForumThreadError, 400, 403, 404, 429) \
-  X(update_forum_thread, UpdateForumThreadError, 400, 403, 404, 409) \
-  X(delete_forum_thread, DeleteForumThreadError, 403, 404)           \
+#define QUORVEL_REST_CONVERTED_OPERATIONS(X)                                 \
+  X(available_games, AvailableGamesError)                                    \
+  X(available_versions, AvailableVersionsError)                              \
+  X(version_history, VersionHistoryError, 403, 404)                          \
+  X(authorize_launch, AuthorizeLaunchError, 403, 404)                        \
+  X(get_manifest, GetManifestError, 403, 404)                                \
+  X(download_file_by_path, DownloadFileByPathError, 400, 403, 404)           \
+  X(my_playtime, MyPlaytimeError)                                            \
+  X(start_session, StartSessionError, 400)                                   \
+  X(heartbeat, HeartbeatError, 404)                                          \
+  X(stop_session, StopSessionError, 404)                                     \
+  X(me, MeError)                                                             \
+  X(list_my_feedback, ListMyFeedbackError)                                   \
+  X(send_feedback, SendFeedbackError, 400, 403, 404, 429)                    \
+  X(get_my_feedback, GetMyFeedbackError, 404)                                \
+  X(answer_team, AnswerTeamError, 400, 404, 429)                             \
+  X(mark_my_feedback_read, MarkMyFeedbackReadError, 404)                     \
+  X(list_notifications, ListNotificationsError, 400)                         \
+  X(count_unread_notifications, CountUnreadNotificationsError)               \
+  X(mark_notification_read, MarkNotificationReadError, 404)                  \
+  X(mark_notifications_read, MarkNotificationsReadError, 400)                \
+  X(list_player_polls, ListPlayerPollsError, 403, 404)                       \
+  X(answer_player_poll, AnswerPlayerPollError, 400, 403, 404, 409)           \
+  X(dismiss_player_poll, DismissPlayerPollError, 403, 404)                   \
+  X(get_roadmap, GetRoadmapError, 404)                                       \
+  X(get_game_news, GetGameNewsError, 400, 404)                               \
+  X(get_news_post, GetNewsPostError, 404)                                    \
+  X(get_forum, GetForumError, 404)                                           \
+  X(get_forum_category, GetForumCategoryError, 400, 404)                     \
+  X(get_forum_me, GetForumMeError, 404)                                      \
+  X(get_community_thread, GetCommunityThreadError, 404)                      \
+  X(create_forum_thread, CreateForumThreadError, 400, 403, 404, 429)         \
+  X(update_forum_thread, UpdateForumThreadError, 400, 403, 404, 409)         \
+  X(delete_forum_thread, DeleteForumThreadError, 403, 404)                   \
   X(reply_to_forum_thread, ReplyToForumThreadError, 400, 403, 404, 409, 429) \
-  X(update_forum_reply, UpdateForumReplyError, 400, 403, 404, 409)   \
-  X(delete_forum_reply, DeleteForumReplyError, 403, 404)             \
-  X(vote_for_idea, VoteForIdeaError, 400, 403, 404, 409)             \
-  X(withdraw_vote, WithdrawVoteError, 400, 403, 404, 409)            \
+  X(update_forum_reply, UpdateForumReplyError, 400, 403, 404, 409)           \
+  X(delete_forum_reply, DeleteForumReplyError, 403, 404)                     \
+  X(vote_for_idea, VoteForIdeaError, 400, 403, 404, 409)                     \
+  X(withdraw_vote, WithdrawVoteError, 400, 403, 404, 409)                    \
   X(report_forum_post, ReportForumPostError, 400, 403, 404, 429)
 
-#define QUORVEL_DECLARE_ERROR_TYPE(op, Type, ...)                             \
-  using Type = ApiErrorEnum<FixedName(#Type) __VA_OPT__(, ) __VA_ARGS__>;     \
-  inline std::optional<Type> parse_##op##_error(std::string_view body) {      \
-    return Type::parse(body);                                                 \
-  }
+#define QUORVEL_DECLARE_ERROR_TYPE(op, Type, ...)                         \
+  using Type = ApiErrorEnum<FixedName(#Type) __VA_OPT__(, ) __VA_ARGS__>; \
+  inline std::optional<Type> parse_##op##_error(std::string_view body) { return Type::parse(body); }
 QUORVEL_REST_OPERATIONS(QUORVEL_DECLARE_ERROR_TYPE)
 #undef QUORVEL_DECLARE_ERROR_TYPE
 

@@ -4,7 +4,7 @@
 
 namespace quorvel::api::rest {
 
-std::string fill_path(std::string_view path_template, std::initializer_list<std::string> segments) {
+std::string fill_path(std::string_view path_template, const std::vector<std::string>& segments) {
   std::string out;
   auto next = segments.begin();
   for (size_t i = 0; i < path_template.size(); ++i) {
@@ -26,7 +26,8 @@ PreparedRequest prepare_request(const Configuration& config, std::string_view me
   r.http.url = std::move(url);
   if (config.user_agent) r.http.headers.emplace_back("user-agent", *config.user_agent);
   if (auth == Auth::Bearer && config.bearer_access_token) {
-    r.http.origin_bound_headers.emplace_back("authorization", "Bearer " + *config.bearer_access_token);
+    r.http.origin_bound_headers.emplace_back("authorization",
+                                             "Bearer " + *config.bearer_access_token);
   }
   if (body) {
     r.http.headers.emplace_back("content-type", "application/json");

@@ -5,17 +5,17 @@
 #include <boost/asio/awaitable.hpp>
 #include <expected>
 #include <functional>
-#include <type_traits>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "api/configuration.hpp"
 #include "api/rest/client_error.hpp"
 #include "api/rest/content_type.hpp"
+#include "api/rest/raw_body.hpp"
 #include "api/rest/url.hpp"
 #include "runtime/runtime.hpp"
 
@@ -39,12 +39,6 @@ struct Operation {
   Auth auth;
 };
 
-// Receives a streamed success body on the blocking thread; returning false aborts.
-struct RawBodySink {
-  std::function<void(const HttpHead&)> on_head;
-  std::function<bool(std::span<const char>)> on_chunk;
-};
-
 struct PreparedRequest {
   HttpRequest http;
 };
@@ -52,11 +46,11 @@ struct PreparedRequest {
 // The answer as far as the executor reads it before the operation's own rules.
 struct Exchange {
   uint16_t status = 0;
-  std::string content_type;  // after the visible-ASCII rule
+  std::string content_type;         // after the visible-ASCII rule
   std::optional<std::string> text;  // decoded body; absent when not read
 };
 
-std::string fill_path(std::string_view path_template, std::initializer_list<std::string> segments);
+std::string fill_path(std::string_view path_template, const std::vector<std::string>& segments);
 
 PreparedRequest prepare_request(const Configuration& config, std::string_view method,
                                 std::string url, Auth auth, std::optional<std::string> body);
@@ -71,23 +65,28 @@ std::expected<Exchange, TransportError> exchange_blocking(const Configuration& c
 DecodeError refused_content_type(const ContentType& type, std::string_view model_name);
 
 template <class Error, class Answer>
-using OperationResult =
-    std::expected<std::conditional_t<std::is_same_v<Answer, NoAnswer> || std::is_same_v<Answer, RawAnswer>,
-                                     void, Answer>,
-                  ClientError<Error>>;
+using OperationResult = std::expected<
+    std::conditional_t<std::is_same_v<Answer, NoAnswer> || std::is_same_v<Answer, RawAnswer>, void,
+                       Answer>,
+    ClientError<Error>>;
 
 template <class Error, class Answer>
 boost::asio::awaitable<OperationResult<Error, Answer>> execute(
     const Operation<Error, Answer>& op, Configuration config,
-    std::initializer_list<std::string> path_segments, QueryPairs query = {},
-    std::optional<std::string> body = std::nullopt, const RawBodySink* sink = nullptr) {
+    std::vector<std::string> path_segments, QueryPairs query = {},
+    std::optional<std::string> body = std::nullopt,
+    std::optional<RawBodySink> sink = std::nullopt) {
   using Result = OperationResult<Error, Answer>;
-  constexpr bool reads_record = !std::is_same_v<Answer, NoAnswer> && !std::is_same_v<Answer, RawAnswer>;
-  std::string url = compose_url(config.base_path, fill_path(op.path_template, path_segments), query);
-  PreparedRequest request = prepare_request(config, op.method, std::move(url), op.auth, std::move(body));
-  const RawBodySink* stream = std::is_same_v<Answer, RawAnswer> ? sink : nullptr;
-  auto answer = co_await runtime::run_blocking(
-      [&config, &request, stream] { return exchange_blocking(config, request, reads_record, stream); });
+  constexpr bool reads_record =
+      !std::is_same_v<Answer, NoAnswer> && !std::is_same_v<Answer, RawAnswer>;
+  std::string url =
+      compose_url(config.base_path, fill_path(op.path_template, path_segments), query);
+  PreparedRequest request =
+      prepare_request(config, op.method, std::move(url), op.auth, std::move(body));
+  const RawBodySink* stream = std::is_same_v<Answer, RawAnswer> && sink ? &*sink : nullptr;
+  auto answer = co_await runtime::run_blocking([&config, &request, stream] {
+    return exchange_blocking(config, request, reads_record, stream);
+  });
   if (!answer) co_return Result(std::unexpect, ClientError<Error>{std::move(answer.error())});
   if (is_failure_status(answer->status)) {
     ResponseContent<Error> content;
@@ -99,8 +98,8 @@ boost::asio::awaitable<OperationResult<Error, Answer>> execute(
   if constexpr (reads_record) {
     const ContentType type = classify_content_type(answer->content_type);
     if (!type.is_json()) {
-      co_return Result(std::unexpect,
-                       ClientError<Error>{refused_content_type(type, AnswerReader<Answer>::model_name())});
+      co_return Result(std::unexpect, ClientError<Error>{refused_content_type(
+                                          type, AnswerReader<Answer>::model_name())});
     }
     auto value = AnswerReader<Answer>::read(*answer->text);
     if (!value) co_return Result(std::unexpect, ClientError<Error>{std::move(value.error())});

@@ -6,7 +6,8 @@
 
 namespace quorvel::api::rest {
 
-inline constexpr std::string_view kSessionExpiredText = "Sitzung abgelaufen. Bitte melde dich erneut an.";
+inline constexpr std::string_view kSessionExpiredText =
+    "Sitzung abgelaufen. Bitte melde dich erneut an.";
 
 // 401: the session text (the web UI logs out on exactly this text); else the own text.
 std::string api_error_text(ErrorObject failure);
