@@ -8,6 +8,7 @@
 #include "api/records/news.hpp"
 #include "api/records/notifications.hpp"
 #include "api/records/polls.hpp"
+#include "api/records/readers.hpp"
 #include "api/records/roadmap.hpp"
 
 namespace quorvel::api::records {
@@ -298,7 +299,7 @@ TEST(RecordObjects, NullableFieldsKeepNullApartFromAbsent) {
 }
 
 TEST(RecordObjects, NestedRecordsListsAndDateTimes) {
-  auto version = json::read_list<GameVersionResponse>(
+  auto version = read_game_version_response_list(
                      R"([{"id":1,"createdAt":"2024-05-01T12:00:00+02:00","releaseNotes":"n"}])")
                      .value();
   ASSERT_EQ(version.size(), 1u);
@@ -324,7 +325,7 @@ TEST(RecordObjects, NestedRecordsListsAndDateTimes) {
   EXPECT_TRUE((*thread.replies)[0].moderation_reason.is_absent());
   EXPECT_EQ(thread.viewer->can_reply, true);
 
-  auto list_failure = json::read_list<GameVersionResponse>(R"([{"id":1},{"id":"2"}])");
+  auto list_failure = read_game_version_response_list(R"([{"id":1},{"id":"2"}])");
   ASSERT_FALSE(list_failure.has_value());
   EXPECT_EQ(list_failure.error().message, "invalid type: string \"2\", expected i64");
 }

@@ -59,6 +59,15 @@ TEST(RequestBodies, StringEscapes) {
   EXPECT_EQ(out, "\"q\\\"b\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\xC3\xA4\"");
 }
 
+TEST(RequestBodies, EnumWritersWriteTheWireName) {
+  std::string out;
+  write_idea_status(out, records::IdeaStatus::UnderReview);
+  write_notification_kind(out, NotificationKind::FeedbackDone);
+  write_feedback_source(out, TriState<FeedbackSource>::null());
+  write_feedback_source(out, FeedbackSource::Web);
+  EXPECT_EQ(out, R"("UNDER_REVIEW""FEEDBACK_DONE"null"WEB")");
+}
+
 TEST(RequestBodies, NotificationKindNamesKeepOrder) {
   EXPECT_EQ(notification_kind_names({NotificationKind::Poll, NotificationKind::FeedbackReply}),
             (std::vector<std::string>{"POLL", "FEEDBACK_REPLY"}));

@@ -93,6 +93,14 @@ void write_feedback_source(std::string& out, const TriState<records::FeedbackSou
   }
 }
 
+void write_idea_status(std::string& out, records::IdeaStatus value) {
+  json_write_string(out, records::wire_name(value));
+}
+
+void write_notification_kind(std::string& out, records::NotificationKind value) {
+  json_write_string(out, records::wire_name(value));
+}
+
 void write_body_request(const BodyRequest& r, std::string& out) {
   ObjectWriter w(out);
   json_write_string(w.key("body"), r.body);

@@ -70,6 +70,9 @@ struct StartPlaySessionRequest {
 void json_write_string(std::string& out, std::string_view text);
 void json_write_nullable_string(std::string& out, const TriState<std::string>& value);
 void write_feedback_source(std::string& out, const TriState<records::FeedbackSource>& value);
+// An enum value as the JSON string of its wire name.
+void write_idea_status(std::string& out, records::IdeaStatus value);
+void write_notification_kind(std::string& out, records::NotificationKind value);
 
 void write_body_request(const BodyRequest& r, std::string& out);
 void write_create_thread_request(const CreateThreadRequest& r, std::string& out);
