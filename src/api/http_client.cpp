@@ -110,7 +110,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   if (trim_ows(line).empty()) {
     const uint16_t status = t->response.head.status;
-    if (status >= 100 && status < 200) return n;
+    // Interim heads are followed by the real one; after the head only trailers can come.
+    if ((status >= 100 && status < 200) || t->head_done) return n;
     t->head_done = true;
     if (is_redirect_status(status) && t->response.head.header("location") != nullptr) {
       t->mode = Transfer::Mode::Discard;
@@ -123,7 +124,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   const auto colon = line.find(':');
-  if (colon == std::string_view::npos) return n;
+  if (colon == std::string_view::npos || t->head_done) return n;
   t->response.head.headers.emplace_back(lower(trim_ows(line.substr(0, colon))),
                                         std::string(trim_ows(line.substr(colon + 1))));
   return n;
