@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "faulty_fs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvel::games {
@@ -10,36 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
-
-// The real file system, except that the named operation on the named path fails.
-class FaultyFs : public InstallFs {
- public:
-  enum class Op { None, RemoveBackup, MoveAside, Activate, ActivateAndPutBack };
-  FaultyFs(Op op, InstallFolders folders) : op_(op), folders_(std::move(folders)) {}
-
-  std::expected<void, std::string> remove_all(const fs::path& path) const override {
-    if (op_ == Op::RemoveBackup && path == folders_.backup) {
-      // Partly removed, as a real failure midway leaves it.
-      fs::remove(folders_.backup / "old-a.txt");
-      return std::unexpected(std::string("Permission denied (os error 13)"));
-    }
-    return InstallFs::remove_all(path);
-  }
-  std::expected<void, std::string> rename(const fs::path& from, const fs::path& to) const override {
-    const bool aside = from == folders_.version && to == folders_.backup;
-    const bool activate = from == folders_.staging && to == folders_.version;
-    const bool put_back = from == folders_.backup && to == folders_.version;
-    if ((op_ == Op::MoveAside && aside) || ((op_ == Op::Activate || op_ == Op::ActivateAndPutBack) && activate) ||
-        (op_ == Op::ActivateAndPutBack && put_back)) {
-      return std::unexpected(std::string("Device or resource busy (os error 16)"));
-    }
-    return InstallFs::rename(from, to);
-  }
-
- private:
-  Op op_;
-  InstallFolders folders_;
-};
 
 struct SwapFixture : ::testing::Test {
   testing::TempDir dir;
@@ -82,14 +53,14 @@ struct FaultCase {
 
 TEST_F(SwapFixture, EachFailedStepLeavesTheOutcomeOfTheTable) {
   const FaultCase cases[] = {
-      {FaultyFs::Op::RemoveBackup, "Alte Sicherung konnte nicht entfernt werden: Permission denied (os error 13)",
+      {FaultyFs::Op::RemoveBackup, "Alte Sicherung konnte nicht entfernt werden: " + std::string(FaultyFs::kDenied),
        true, false},
       {FaultyFs::Op::MoveAside,
-       "Vorherige Installation konnte nicht ersetzt werden: Device or resource busy (os error 16)", true, false},
-      {FaultyFs::Op::Activate, "Installation konnte nicht aktiviert werden: Device or resource busy (os error 16)",
+       "Vorherige Installation konnte nicht ersetzt werden: " + std::string(FaultyFs::kBusy), true, false},
+      {FaultyFs::Op::Activate, "Installation konnte nicht aktiviert werden: " + std::string(FaultyFs::kBusy),
        true, false},
       {FaultyFs::Op::ActivateAndPutBack,
-       "Installation konnte nicht aktiviert werden: Device or resource busy (os error 16)", false, true},
+       "Installation konnte nicht aktiviert werden: " + std::string(FaultyFs::kBusy), false, true},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir.path());

@@ -1,0 +1,138 @@
+#include "games/install.hpp"
+
+#include <optional>
+
+#include "api/operations/manifests.hpp"
+#include "api/platform_id.hpp"
+#include "api/rest/api_config.hpp"
+#include "api/rest/conversions.hpp"
+#include "api/rest/texts.hpp"
+#include "games/bookkeeping.hpp"
+#include "games/install_claims.hpp"
+#include "games/manifest.hpp"
+#include "games/paths.hpp"
+#include "games/previous_version.hpp"
+#include "games/swap.hpp"
+#include "runtime/runtime.hpp"
+
+namespace quorvel::games {
+
+namespace fs = std::filesystem;
+namespace rest = api::rest;
+using Result = std::expected<void, std::string>;
+
+namespace {
+
+// One manifest file: request, then (on a success head) folder, file, pieces, flush, check.
+boost::asio::awaitable<Result> download_entry(app::AppState& state, const std::string& version_slug,
+                                              const ManifestEntryView& entry, const fs::path& staging,
+                                              ProgressCounter& progress) {
+  auto relative = safe_relative_path(entry.file_name);
+  if (!relative) co_return std::unexpected(relative.error());
+  // A fresh copy per file: a sign-in during a long installation applies to the next file.
+  api::Configuration config = co_await rest::api_config(*state.api);
+
+  EntryDownload file(entry, staging / *relative, progress);
+  rest::RawBodySink sink{
+      .on_head = [&file](const api::HttpHead&) { file.open(); },
+      .on_chunk = [&file](std::span<const char> piece) { return file.feed(piece); },
+  };
+  auto answer = co_await api::operations::download_file_by_path(std::move(config), version_slug,
+                                                                entry.file_name, std::move(sink));
+  std::optional<std::string> read_error;
+  if (!answer) {
+    // Before the head the request itself failed; after it, reading the body did.
+    if (!file.opened()) {
+      co_return std::unexpected(
+          rest::api_error_text(rest::to_api_error_download_file_by_path(std::move(answer.error()))));
+    }
+    const auto* transport = answer.error().transport();
+    read_error = transport ? transport->message : rest::display_client_error(answer.error());
+  }
+  co_return co_await runtime::run_blocking([&file, &read_error] { return file.finish(read_error); });
+}
+
+boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_id, std::string version_slug,
+                                            std::string version_name, ProgressSink on_progress,
+                                            const InstallFs& files) {
+  auto game_claim = InstallClaim::for_game(state.api_base_url, game_id);
+  if (!game_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+
+  api::Configuration config = co_await rest::api_config(*state.api);
+  auto entries = co_await fetch_manifest(std::move(config), version_slug);
+  if (!entries) co_return std::unexpected(std::move(entries.error()));
+  if (entries->empty()) co_return std::unexpected(std::string("Manifest ist leer"));
+  auto total = manifest_total(*entries);
+  if (!total) co_return std::unexpected(std::move(total.error()));
+
+  fs::path download_dir;
+  {
+    auto dir = co_await state.download_dir->lock();
+    download_dir = *dir;
+  }
+  auto folder_name = version_folder_name(version_name);
+  if (!folder_name) co_return std::unexpected(std::move(folder_name.error()));
+  const InstallFolders folders = install_folders(download_dir, *folder_name);
+
+  auto folder_claim = co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
+  if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+
+  Result cleared = co_await runtime::run_blocking([&]() -> Result {
+    restore_interrupted_swap(files, folders);
+    if (!files.exists(folders.staging)) return {};
+    auto removed = files.remove_all(folders.staging);
+    if (!removed) return std::unexpected("Abgebrochener Download konnte nicht entfernt werden: " + removed.error());
+    return {};
+  });
+  if (!cleared) co_return cleared;
+
+  ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
+  for (const auto& entry : *entries) {
+    Result done = co_await download_entry(state, version_slug, entry, folders.staging, progress);
+    if (!done) co_return done;
+  }
+
+  Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
+  if (!swapped) co_return swapped;
+
+  app::InstalledVersion record{state.api_base_url, game_id, api::platform_id(), version_slug, version_name,
+                               folders.version};
+  std::optional<app::InstalledVersion> replaced;
+  Result saved = co_await app::update_config(state, [&](app::AppConfig& config) {
+    replaced = record_install(config.installs, std::move(record));
+  });
+  if (!saved) co_return saved;
+
+  bool running = false;
+  {
+    auto games = co_await state.running_games->lock();
+    running = games->contains(game_id);
+  }
+  if (auto old = previous_version_to_remove(replaced, folders.version, running)) {
+    co_await runtime::run_blocking([&] {
+      remove_previous_version(files, *old, replaced->version_name, download_dir, folders.version);
+    });
+  }
+  co_return Result{};
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t game_id, std::string version_slug,
+                                               std::string version_name, ProgressSink on_progress,
+                                               const InstallFs& files) {
+  try {
+    co_return co_await install_body(state, game_id, std::move(version_slug), std::move(version_name),
+                                    std::move(on_progress), files);
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(std::string(e.what()));
+  }
+}
+
+boost::asio::awaitable<Result> api_install_version(app::AppState& state, int64_t game_id, std::string version_slug,
+                                                   std::string version_name, ProgressSink on_progress) {
+  co_return co_await install_version(state, game_id, std::move(version_slug), std::move(version_name),
+                                     std::move(on_progress));
+}
+
+}  // namespace quorvel::games

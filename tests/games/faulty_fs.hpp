@@ -1,0 +1,51 @@
+#pragma once
+// The real file system, except that one chosen step of an installation's folder work fails.
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "games/swap.hpp"
+
+namespace quorvel::games {
+
+class FaultyFs : public InstallFs {
+ public:
+  enum class Op { None, RemoveStaging, RemoveBackup, MoveAside, Activate, ActivateAndPutBack };
+  static constexpr std::string_view kDenied = "Permission denied (os error 13)";
+  static constexpr std::string_view kBusy = "Device or resource busy (os error 16)";
+
+  FaultyFs(Op op, InstallFolders folders) : op_(op), folders_(std::move(folders)) {}
+
+  std::expected<void, std::string> remove_all(const std::filesystem::path& path) const override {
+    const bool staging = op_ == Op::RemoveStaging && path == folders_.staging;
+    const bool backup = op_ == Op::RemoveBackup && path == folders_.backup;
+    if (staging || backup) {
+      // Partly removed, as a failure midway leaves it: the first file in name order goes.
+      std::vector<std::filesystem::path> names;
+      for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path());
+      std::sort(names.begin(), names.end());
+      if (!names.empty()) std::filesystem::remove_all(names.front());
+      return std::unexpected(std::string(kDenied));
+    }
+    return InstallFs::remove_all(path);
+  }
+
+  std::expected<void, std::string> rename(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) const override {
+    const bool aside = from == folders_.version && to == folders_.backup;
+    const bool activate = from == folders_.staging && to == folders_.version;
+    const bool put_back = from == folders_.backup && to == folders_.version;
+    if ((op_ == Op::MoveAside && aside) ||
+        ((op_ == Op::Activate || op_ == Op::ActivateAndPutBack) && activate) ||
+        (op_ == Op::ActivateAndPutBack && put_back)) {
+      return std::unexpected(std::string(kBusy));
+    }
+    return InstallFs::rename(from, to);
+  }
+
+ private:
+  Op op_;
+  InstallFolders folders_;
+};
+
+}  // namespace quorvel::games
