@@ -97,6 +97,24 @@ std::expected<void, std::string> check_location(const fs::path& path) {
   return validate_download_dir(path);
 }
 
+boost::asio::awaitable<std::expected<void, std::string>> create_folder(fs::path path) {
+  constexpr std::string_view kCannotCreate = "Download-Verzeichnis konnte nicht erstellt werden: ";
+  // A named task: g++ 12 destroys a lambda temporary inside a co_await expression twice.
+  auto create = [path] {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return ec;
+  };
+  std::error_code ec;
+  try {
+    ec = co_await runtime::run_blocking(std::move(create));
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(std::string(kCannotCreate) + e.what());
+  }
+  if (ec) co_return std::unexpected(std::string(kCannotCreate) + platform::os_error_text(ec));
+  co_return std::expected<void, std::string>{};
+}
+
 }  // namespace
 
 boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state,
@@ -106,21 +124,7 @@ boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppSta
   if (path.empty()) co_return refuse();
   if (auto ok = check_location(lexical_absolute(path)); !ok) co_return ok;
 
-  std::error_code created;
-  try {
-    created = co_await runtime::run_blocking([path] {
-      std::error_code ec;
-      fs::create_directories(path, ec);
-      return ec;
-    });
-  } catch (const runtime::BackgroundTaskFailed& e) {
-    co_return std::unexpected(std::string("Download-Verzeichnis konnte nicht erstellt werden: ") +
-                              e.what());
-  }
-  if (created) {
-    co_return std::unexpected("Download-Verzeichnis konnte nicht erstellt werden: " +
-                              platform::os_error_text(created));
-  }
+  if (auto created = co_await create_folder(path); !created) co_return created;
 
   auto canonical = canonical_simplified(path);
   if (!canonical) {
@@ -147,14 +151,15 @@ boost::asio::awaitable<std::vector<InstalledVersion>> installed_versions(AppStat
     }
   }
   // The folder test touches the disk: done without the lock, on the blocking pool.
-  co_return co_await runtime::run_blocking([candidates = std::move(candidates)]() mutable {
+  auto keep_present = [candidates = std::move(candidates)]() mutable {
     std::vector<InstalledVersion> present;
     for (InstalledVersion& v : candidates) {
       std::error_code ec;
       if (fs::is_directory(v.path, ec)) present.push_back(std::move(v));
     }
     return present;
-  });
+  };
+  co_return co_await runtime::run_blocking(std::move(keep_present));
 }
 
 }  // namespace quorvel::app

@@ -283,22 +283,23 @@ TEST_F(DispatcherTest, WebsiteUrlAnswersInPlaceAndTheOthersOnTheRuntime) {
 }
 
 TEST_F(DispatcherTest, CommandsRunConcurrently) {
-  // Two calls of one command where the first waits for the second: only parallel tasks finish.
+  // The first call waits until the second has run: it can only finish if both are in flight.
   auto gate = std::make_shared<std::promise<void>>();
   auto opened = gate->get_future().share();
-  std::atomic<int> calls{0};
-  Dispatcher d = make_dispatcher({{"api_get_games", AsyncHandler([&, opened](CommandCall&) -> asio::awaitable<Answer> {
-                                     if (calls++ == 0) {
-                                       co_await runtime::run_blocking([opened] { opened.wait(); });
-                                       co_return "\"first\"";
-                                     }
-                                     gate->set_value();
-                                     co_return "\"second\"";
-                                   })}});
-  auto first = send(d, "api_get_games");
-  auto second = send(d, "api_get_games");
-  EXPECT_EQ(*second.answer.get(), "\"second\"");
+  Dispatcher d = make_dispatcher(
+      {{"api_get_manifest", AsyncHandler([gate, opened](CommandCall& call) -> asio::awaitable<Answer> {
+          const std::string slug = call.text("versionSlug");
+          if (slug == "first") {
+            co_await runtime::run_blocking([opened] { opened.wait(); });
+          } else {
+            gate->set_value();
+          }
+          co_return "\"" + slug + "\"";
+        })}});
+  auto first = send(d, "api_get_manifest", {{"versionSlug", "first"}});
+  auto second = send(d, "api_get_manifest", {{"versionSlug", "second"}});
   EXPECT_EQ(*first.answer.get(), "\"first\"");
+  EXPECT_EQ(*second.answer.get(), "\"second\"");
 }
 
 TEST_F(DispatcherTest, HandlerErrorTextPassesUnchanged) {
