@@ -1,6 +1,6 @@
 // With a Secret Service on the session bus the token lives there and no token file remains.
-// GLib keeps one session-bus connection per process, so the cases run in a child process
-// under a bus of their own (dbus-run-session) with gnome-keyring unlocked on it.
+// GLib keeps one session-bus connection per process, so the test runs itself again as a
+// child under a bus of its own (dbus-run-session) with gnome-keyring unlocked on it.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -63,56 +63,25 @@ int run(const std::vector<std::string>& argv, const fs::path& input, const fs::p
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(SecretStore, KeepsTheTokenOutOfTheFileWhenAServiceAnswers) {
-  auto bus = find_program("dbus-run-session");
-  auto keyring = find_program("gnome-keyring-daemon");
-  ASSERT_TRUE(bus && keyring) << "dbus-run-session and gnome-keyring-daemon are installed by scripts/setup";
-  TempDir dir;
-  fs::create_directories(dir / "run");
-  fs::permissions(dir / "run", fs::perms::owner_all);
-  ScopedEnv env;
-  env.set(kChildDir, dir.path().string())
-      .set("HOME", dir.path().string())
-      .set("XDG_DATA_HOME", (dir / "data").string())
-      .set("XDG_RUNTIME_DIR", (dir / "run").string())
-      .unset("DBUS_SESSION_BUS_ADDRESS");
-  write_file(dir / "empty", "");
-  int status = run({bus->string(), "--", fs::read_symlink("/proc/self/exe").string(),
-                    "--gtest_also_run_disabled_tests", "--gtest_filter=SecretStoreChild.*"},
-                   dir / "empty", dir / "child.log");
-  const std::string log = read_file(dir / "child.log");
-  EXPECT_EQ(status, 0) << log;
-  EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
-}
-
-// The child: its own session bus is up; start and unlock the keyring on it.
-class SecretStoreChild : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* dir = std::getenv(kChildDir);
-    ASSERT_NE(dir, nullptr) << "runs only as the child of SecretStore.*";
-    dir_ = dir;
-    write_file(dir_ / "password", "test-keyring-password");
-    ASSERT_EQ(run({find_program("gnome-keyring-daemon")->string(), "--unlock", "--components=secrets"},
-                  dir_ / "password", dir_ / "keyring.log"),
-              0);
-    // The daemon forks and registers its name; wait until it answers.
-    for (int i = 0; i < 200 && !secret_store_available(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(secret_store_available()) << read_file(dir_ / "keyring.log");
+// The child's part: its own session bus is up; start and unlock the keyring on it, then
+// store, move and clear the token there.
+void child_cases(const fs::path& dir) {
+  write_file(dir / "password", "test-keyring-password");
+  ASSERT_EQ(run({find_program("gnome-keyring-daemon")->string(), "--unlock", "--components=secrets"},
+                dir / "password", dir / "keyring.log"),
+            0);
+  // The daemon forks and registers its name; wait until it answers.
+  for (int i = 0; i < 200 && !secret_store_available(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  ASSERT_TRUE(secret_store_available()) << read_file(dir / "keyring.log");
 
-  fs::path dir_;
-  runtime::Runtime rt_{2, 2};
-};
-
-TEST_F(SecretStoreChild, DISABLED_TokenIsStoredMovedAndClearedThere) {
-  const fs::path file = dir_ / "config" / "auth_token";
+  runtime::Runtime rt(2, 2);
+  const fs::path file = dir / "config" / "auth_token";
   api::ApiClient client{file, std::make_shared<runtime::Locked<api::Configuration>>()};
 
   ::testing::internal::CaptureStderr();
-  rt_.block_on(set_token(client, "tok-in-store"));
+  rt.block_on(set_token(client, "tok-in-store"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(fs::exists(file));
   auto stored = secret_store_lookup(file);
@@ -129,10 +98,36 @@ TEST_F(SecretStoreChild, DISABLED_TokenIsStoredMovedAndClearedThere) {
               std::optional<std::string>("tok-from-file"));
 
   ::testing::internal::CaptureStderr();
-  rt_.block_on(set_token(client, std::nullopt));
+  rt.block_on(set_token(client, std::nullopt));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(secret_store_lookup(file).value_or("?") == std::nullopt);
   EXPECT_EQ(load_stored_token(file), std::nullopt);
+}
+
+TEST(SecretStore, KeepsTheTokenOutOfTheFileWhenAServiceAnswers) {
+  if (const char* child_dir = std::getenv(kChildDir)) {
+    child_cases(child_dir);
+    return;
+  }
+  auto bus = find_program("dbus-run-session");
+  auto keyring = find_program("gnome-keyring-daemon");
+  ASSERT_TRUE(bus && keyring) << "dbus-run-session and gnome-keyring-daemon are installed by scripts/setup";
+  TempDir dir;
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all);
+  ScopedEnv env;
+  env.set(kChildDir, dir.path().string())
+      .set("HOME", dir.path().string())
+      .set("XDG_DATA_HOME", (dir / "data").string())
+      .set("XDG_RUNTIME_DIR", (dir / "run").string())
+      .unset("DBUS_SESSION_BUS_ADDRESS");
+  write_file(dir / "empty", "");
+  int status = run({bus->string(), "--", fs::read_symlink("/proc/self/exe").string(),
+                    "--gtest_filter=SecretStore.KeepsTheTokenOutOfTheFileWhenAServiceAnswers"},
+                   dir / "empty", dir / "child.log");
+  const std::string log = read_file(dir / "child.log");
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
 }
 
 }  // namespace
