@@ -310,9 +310,14 @@ TEST_F(Operations, PublicConfigurationDropsOnlyTheToken) {
   EXPECT_EQ(pub.base_path, full.base_path);
   EXPECT_EQ(pub.user_agent, full.user_agent);
   EXPECT_EQ(pub.client, full.client);
-  // The shared configuration keeps its token.
+  // The shared configuration keeps its token; a copy taken before a logout keeps the old one.
   auto again = rt_.block_on(rest::api_config(client));
   EXPECT_EQ(again.bearer_access_token, "tok");
+  rt_.block_on([&]() -> asio::awaitable<void> {
+    (*co_await client.config->lock()).bearer_access_token.reset();
+  }());
+  EXPECT_EQ(again.bearer_access_token, "tok");
+  EXPECT_FALSE(rt_.block_on(rest::api_config(client)).bearer_access_token.has_value());
 }
 
 }  // namespace
