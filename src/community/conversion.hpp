@@ -40,4 +40,55 @@ auto collect_converted(std::optional<std::vector<In>> items, Convert convert) {
   return collect_converted(std::move(items).value_or(std::vector<In>{}), std::move(convert));
 }
 
+// One required field of a record: how to tell it is there, and the words naming it.
+// A conversion's table lists them in check order; nested parts (a thread's category slug)
+// stand in the table after the part that holds them.
+template <class Record>
+struct RequiredField {
+  bool (*present)(const Record&);
+  std::string_view phrase;
+};
+
+namespace detail {
+template <class C, class M>
+C member_class(M C::*);
+}
+
+// A field read as std::optional, Nullable or Box: present when it holds a value.
+template <auto Member>
+constexpr auto required(std::string_view phrase) {
+  using Record = decltype(detail::member_class(Member));
+  return RequiredField<Record>{[](const Record& r) { return (r.*Member).has_value(); }, phrase};
+}
+
+// The first field of the table that is missing, as prefix + phrase; only one is reported.
+template <class Record, std::size_t N>
+std::optional<ConversionError> first_missing(const Record& record, std::string_view prefix,
+                                             const RequiredField<Record> (&table)[N]) {
+  for (const RequiredField<Record>& field : table) {
+    if (!field.present(record)) return ConversionError{std::string(prefix) + std::string(field.phrase)};
+  }
+  return std::nullopt;
+}
+
+// The value of an optional, Nullable or Box field, or none (absent and null alike).
+template <class Field>
+auto taken(Field& field) -> std::optional<std::remove_cvref_t<decltype(*field)>> {
+  if (!field.has_value()) return std::nullopt;
+  return std::move(*field);
+}
+
+template <class Field, class T>
+T taken_or(Field& field, T fallback) {
+  if (!field.has_value()) return fallback;
+  return std::move(*field);
+}
+
+// A list field's elements; an absent list is the empty list.
+template <class Field>
+auto taken_list(Field& field) -> std::remove_cvref_t<decltype(*field)> {
+  if (!field.has_value()) return {};
+  return std::move(*field);
+}
+
 }  // namespace quorvel::community

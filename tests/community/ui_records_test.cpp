@@ -34,6 +34,8 @@ struct Case {
   const char* expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class UiRecordJson : public ::testing::TestWithParam<Case> {};
 
 TEST_P(UiRecordJson, WritesExactBytes) { EXPECT_EQ(GetParam().encode(), GetParam().expected); }
