@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "api/platform_id.hpp"
 #include "app/download_dir.hpp"
 #include "app/json_text.hpp"
 #include "build_settings.hpp"
@@ -138,28 +137,8 @@ boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppSta
     auto dir = co_await state.download_dir->lock();
     *dir = *canonical;
   }
-  co_return co_await update_config(state, [&](AppConfig& config) { config.download_dir = *canonical; });
-}
-
-boost::asio::awaitable<std::vector<InstalledVersion>> installed_versions(AppState& state) {
-  const std::string platform = api::platform_id();
-  std::vector<InstalledVersion> candidates;
-  {
-    auto config = co_await state.config->lock();
-    for (const InstalledVersion& v : config->installs) {
-      if (v.server == state.api_base_url && v.platform == platform) candidates.push_back(v);
-    }
-  }
-  // The folder test touches the disk: done without the lock, on the blocking pool.
-  auto keep_present = [candidates = std::move(candidates)]() mutable {
-    std::vector<InstalledVersion> present;
-    for (InstalledVersion& v : candidates) {
-      std::error_code ec;
-      if (fs::is_directory(v.path, ec)) present.push_back(std::move(v));
-    }
-    return present;
-  };
-  co_return co_await runtime::run_blocking(std::move(keep_present));
+  std::function<void(AppConfig&)> change = [dir = *canonical](AppConfig& config) { config.download_dir = dir; };
+  co_return co_await update_config(state, std::move(change));
 }
 
 }  // namespace quorvel::app

@@ -40,10 +40,6 @@ boost::asio::awaitable<std::string> get_download_dir(AppState& state);
 boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state,
                                                                           std::string path);
 
-// api_get_installed_versions: the stored versions of this server and platform whose folder
-// still exists, in their stored order.
-boost::asio::awaitable<std::vector<InstalledVersion>> installed_versions(AppState& state);
-
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

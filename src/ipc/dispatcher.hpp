@@ -31,6 +31,7 @@ class CommandCall {
   app::AppState& state() const { return state_; }
   // Null for a call that came without one; only commands marked with_app read it.
   AppControl* app() const { return app_.get(); }
+  const std::shared_ptr<AppControl>& shared_app() const { return app_; }
   std::string_view command() const { return signature_.name; }
   const CommandSignature& signature() const { return signature_; }
   // In the order of the signature's arguments.

@@ -21,10 +21,6 @@ std::vector<CommandRow> local_command_rows() {
   rows.push_back({"api_set_download_dir", AsyncHandler([](CommandCall& call) -> asio::awaitable<Answer> {
                     co_return reply(co_await app::set_download_dir(call.state(), call.text("path")));
                   })});
-  rows.push_back({"api_get_installed_versions",
-                  AsyncHandler([](CommandCall& call) -> asio::awaitable<Answer> {
-                    co_return encode_installed_versions(co_await app::installed_versions(call.state()));
-                  })});
   return rows;
 }
 

@@ -6,8 +6,7 @@
 
 namespace quorvel::ipc {
 
-// app_website_url, app_update_context, api_get_download_dir, api_set_download_dir,
-// api_get_installed_versions.
+// app_website_url, app_update_context, api_get_download_dir, api_set_download_dir.
 std::vector<CommandRow> local_command_rows();
 
 }  // namespace quorvel::ipc

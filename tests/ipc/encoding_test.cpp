@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/local_commands.hpp"
+#include "ipc/subsystem_rows.hpp"
 
 namespace quorvel::ipc {
 namespace {
@@ -75,6 +76,13 @@ TEST(EncodingTest, ReplyKeepsErrorTextsAndEncodesValues) {
   EXPECT_EQ(reply(std::expected<void, std::string>(std::unexpected("Fehler"))).error(), "Fehler");
   EXPECT_EQ(*reply(std::expected<int64_t, std::string>(7), encode_integer), "7");
   EXPECT_EQ(reply(std::expected<int64_t, std::string>(std::unexpected("kaputt")), encode_integer).error(), "kaputt");
+}
+
+TEST(EncodingTest, JsonValuesOfTheAccountCommands) {
+  EXPECT_EQ(encode_json_value(nullptr), "null");
+  EXPECT_EQ(encode_json_value(nlohmann::json::array({"a@b.de", "J\u00f6rg \"J\"\x01"})),
+            "[\"a@b.de\",\"J\xC3\xB6rg \\\"J\\\"\\u0001\"]");
+  EXPECT_EQ(encode_json_value({{"b", 1}, {"a", -2}, {"c", {true, false}}}), R"({"a":-2,"b":1,"c":[true,false]})");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/download_dir.hpp"
 #include "api/platform_id.hpp"
 #include "ipc/local_rows.hpp"
+#include "ipc/subsystem_rows.hpp"
 #include "ipc_harness.hpp"
 #include "platform/sys_error.hpp"
 
@@ -145,7 +146,7 @@ TEST_F(LocalCommandsTest, DownloadDirTextReplacesInvalidUtf8) {
   EXPECT_EQ(*call(dispatcher, "api_get_download_dir"), "\"/games/\xC3\xBC-\xEF\xBF\xBD-\xEF\xBF\xBD\"");
 }
 
-TEST_F(LocalCommandsTest, InstalledVersionsOfThisServerAndPlatformWhoseFolderExists) {
+TEST_F(LocalCommandsTest, InstalledVersionsRowAnswersThoseOfThisServerAndPlatform) {
   fs::create_directories(root() / "g/one");
   fs::create_directories(root() / "g/two");
   testing::write_file(root() / "g/file", "x");
@@ -165,7 +166,8 @@ TEST_F(LocalCommandsTest, InstalledVersionsOfThisServerAndPlatformWhoseFolderExi
   run([](app::AppState& s, std::vector<app::InstalledVersion> v) -> boost::asio::awaitable<void> {
     (*co_await s.config->lock()).installs = std::move(v);
   }(state(), std::move(installs)));
-  auto answer = call(dispatcher, "api_get_installed_versions");
+  Dispatcher games = make_dispatcher(games_command_rows());
+  auto answer = call(games, "api_get_installed_versions");
   ASSERT_TRUE(answer.has_value());
   auto list = json::parse(*answer);
   ASSERT_EQ(list.size(), 2u);
