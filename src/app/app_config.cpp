@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/download_dir.hpp"
 #include "app/json_text.hpp"
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
@@ -161,7 +162,8 @@ boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::pa
   };
   Read read;
   try {
-    read = co_await runtime::run_blocking([path] {
+    // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
+    auto read_all = [path] {
       Read r;
       int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
@@ -181,7 +183,8 @@ boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::pa
       }
       ::close(fd);
       return r;
-    });
+    };
+    read = co_await runtime::run_blocking(std::move(read_all));
   } catch (const runtime::BackgroundTaskFailed& e) {
     co_return std::unexpected(std::string(prefix) + e.what());
   }
@@ -198,31 +201,26 @@ boost::asio::awaitable<std::expected<void, std::string>> save_config(fs::path pa
   const std::string save_failed = "Konfiguration konnte nicht gespeichert werden: ";
   try {
     if (path.has_parent_path()) {
-      Result made = co_await runtime::run_blocking([folder = path.parent_path()]() -> Result {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) return std::unexpected("Konfigurationsordner konnte nicht erstellt werden: " + sys_text(ec));
-        return {};
-      });
-      if (!made) co_return made;
+      std::error_code ec = co_await create_folders(path.parent_path());
+      if (ec) co_return std::unexpected("Konfigurationsordner konnte nicht erstellt werden: " + sys_text(ec));
     }
     auto bytes = write_app_config(config);
     if (!bytes) co_return std::unexpected("Konfiguration konnte nicht serialisiert werden: " + bytes.error());
 
     fs::path temp = path;
     temp.replace_extension("json.tmp");
-    Result written = co_await runtime::run_blocking([temp, bytes = std::move(*bytes)]() -> Result {
-      return write_synced(temp, bytes);
-    });
+    auto write = [temp, bytes = std::move(*bytes)]() -> Result { return write_synced(temp, bytes); };
+    Result written = co_await runtime::run_blocking(std::move(write));
     if (!written) co_return std::unexpected(save_failed + written.error());
 
-    Result renamed = co_await runtime::run_blocking([temp, path]() -> Result {
+    auto rename = [temp, path]() -> Result {
       std::error_code ec;
       fs::rename(temp, path, ec);
       if (ec) return std::unexpected(sys_text(ec));
       sync_folder(path.parent_path());
       return {};
-    });
+    };
+    Result renamed = co_await runtime::run_blocking(std::move(rename));
     if (!renamed) co_return std::unexpected(save_failed + renamed.error());
   } catch (const runtime::BackgroundTaskFailed& e) {
     co_return std::unexpected(save_failed + e.what());

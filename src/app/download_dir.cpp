@@ -21,19 +21,44 @@ bool has_parent(const fs::path& path) {
   return false;
 }
 
-boost::asio::awaitable<std::error_code> create_all(fs::path path) {
-  try {
-    co_return co_await runtime::run_blocking([path] {
-      std::error_code ec;
-      fs::create_directories(path, ec);
-      return ec;
-    });
-  } catch (const runtime::BackgroundTaskFailed&) {
-    co_return std::make_error_code(std::errc::io_error);
+boost::asio::awaitable<std::optional<fs::path>> settle_stored(fs::path stored, WarningSink warn) {
+  // A stored folder that is refused anyway must not be created first.
+  if (auto lexical = validate_download_dir(lexical_absolute(stored)); !lexical) {
+    warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + lexical.error());
+    co_return std::nullopt;
   }
+  std::error_code made = co_await create_folders(stored);
+  if (made) {
+    warn("Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: " +
+         platform::os_error_text(made));
+    co_return std::nullopt;
+  }
+  auto canonical = canonical_simplified(stored);
+  if (!canonical) co_return std::nullopt;
+  // Links may lead somewhere the lexical form did not show.
+  if (auto valid = validate_download_dir(*canonical); !valid) {
+    warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + valid.error());
+    co_return std::nullopt;
+  }
+  co_return *canonical;
 }
 
 }  // namespace
+
+boost::asio::awaitable<std::error_code> create_folders(fs::path path) {
+  try {
+    // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
+    auto create = [path] {
+      std::error_code e;
+      fs::create_directories(path, e);
+      return e;
+    };
+    std::error_code ec = co_await runtime::run_blocking(std::move(create));
+    co_return ec;
+  } catch (const runtime::BackgroundTaskFailed&) {
+  }
+  co_return std::make_error_code(std::errc::io_error);
+}
 
 fs::path default_download_dir() {
   if (auto data = platform::app_data_dir()) return *data / "games";
@@ -80,25 +105,15 @@ bool is_in_temp_dir(const fs::path& path) {
 
 boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> stored,
                                                      WarningSink warn) {
+  // g++ 12 miscompiles co_await inside conditions: every await stands on its own line.
   if (stored && !is_in_temp_dir(*stored)) {
-    // A stored folder that is refused anyway must not be created first.
-    if (auto lexical = validate_download_dir(lexical_absolute(*stored)); !lexical) {
-      warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + lexical.error());
-    } else if (auto ec = co_await create_all(*stored); ec) {
-      warn("Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: " +
-           platform::os_error_text(ec));
-    } else if (auto canonical = canonical_simplified(*stored); canonical) {
-      // Links may lead somewhere the lexical form did not show.
-      if (auto valid = validate_download_dir(*canonical); !valid) {
-        warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + valid.error());
-      } else {
-        co_return *canonical;
-      }
-    }
+    std::optional<fs::path> chosen = co_await settle_stored(*stored, warn);
+    if (chosen) co_return *chosen;
   }
 
   fs::path fallback = default_download_dir();
-  if (auto ec = co_await create_all(fallback); ec) {
+  std::error_code made = co_await create_folders(fallback);
+  if (auto ec = made; ec) {
     warn("Warnung: Standard-Download-Verzeichnis konnte nicht erstellt werden: " +
          platform::os_error_text(ec));
   }

@@ -30,6 +30,9 @@ std::expected<std::filesystem::path, std::error_code> canonical_simplified(
 // Absolute and normalised without touching the disk, for a check before anything is created.
 std::filesystem::path lexical_absolute(const std::filesystem::path& path);
 
+// Creates the folder with its missing ancestors on the blocking pool.
+boost::asio::awaitable<std::error_code> create_folders(std::filesystem::path path);
+
 boost::asio::awaitable<std::filesystem::path> settle_download_dir(
     std::optional<std::filesystem::path> stored, WarningSink warn);
 

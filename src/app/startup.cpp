@@ -16,13 +16,15 @@ namespace {
 // holds the player's install records.
 boost::asio::awaitable<std::error_code> keep_unreadable(fs::path config_path) {
   try {
-    co_return co_await runtime::run_blocking([config_path] {
+    auto keep = [config_path] {
       std::error_code ec;
       fs::path backup = config_path;
       backup += ".bak";
       if (fs::exists(config_path, ec)) fs::rename(config_path, backup, ec);
       return ec;
-    });
+    };
+    std::error_code ec = co_await runtime::run_blocking(std::move(keep));
+    co_return ec;
   } catch (const runtime::BackgroundTaskFailed&) {
     co_return std::make_error_code(std::errc::io_error);
   }
@@ -40,31 +42,24 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   out.config_path = config_file_path();
 
   if (out.config_path.has_parent_path()) {
-    std::error_code ec;
-    try {
-      ec = co_await runtime::run_blocking([folder = out.config_path.parent_path()] {
-        std::error_code e;
-        fs::create_directories(folder, e);
-        return e;
-      });
-    } catch (const runtime::BackgroundTaskFailed&) {
-      ec = std::make_error_code(std::errc::io_error);
-    }
+    std::error_code ec = co_await create_folders(out.config_path.parent_path());
     if (ec) {
       warn("Warnung: Konfigurationsordner konnte nicht erstellt werden: " +
            platform::os_error_text(ec));
     }
   }
 
-  bool unreadable = false;
-  if (auto loaded = co_await load_config(out.config_path)) {
+  // g++ 12 miscompiles co_await inside conditions: every await stands on its own line.
+  std::expected<AppConfig, std::string> loaded = co_await load_config(out.config_path);
+  const bool unreadable = !loaded.has_value();
+  if (loaded) {
     out.config = std::move(*loaded);
   } else {
     warn("Warnung: Konfiguration konnte nicht geladen werden: " + loaded.error());
-    unreadable = true;
   }
 
-  out.download_dir = co_await settle_download_dir(out.config.download_dir, warn);
+  std::filesystem::path settled = co_await settle_download_dir(out.config.download_dir, warn);
+  out.download_dir = std::move(settled);
 
   const bool unchanged = out.config.download_dir &&
                          platform::same_path(out.config.download_dir->native(),
@@ -72,13 +67,17 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   if (!unchanged) {
     out.config.download_dir = out.download_dir;
     std::error_code kept;
-    if (unreadable) kept = co_await keep_unreadable(out.config_path);
+    if (unreadable) {
+      std::error_code backup = co_await keep_unreadable(out.config_path);
+      kept = backup;
+    }
     if (kept) {
       warn("Warnung: Konfiguration konnte nicht gespeichert werden: "
            "Die unlesbare Konfiguration konnte nicht gesichert werden: " +
            platform::os_error_text(kept));
-    } else if (auto saved = co_await save_config(out.config_path, out.config); !saved) {
-      warn("Warnung: Konfiguration konnte nicht gespeichert werden: " + saved.error());
+    } else {
+      std::expected<void, std::string> saved = co_await save_config(out.config_path, out.config);
+      if (!saved) warn("Warnung: Konfiguration konnte nicht gespeichert werden: " + saved.error());
     }
   }
   co_return out;

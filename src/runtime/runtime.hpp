@@ -54,44 +54,54 @@ class Runtime {
   std::vector<std::thread> threads_;
 };
 
-namespace detail {
-struct Unit {};
-template <class R>
-using Stored = std::conditional_t<std::is_void_v<R>, Unit, R>;
-}  // namespace detail
-
 // Runs f on the blocking pool of the current runtime and resumes the awaiting coroutine on
 // its own executor with the result. An exception thrown by f surfaces as BackgroundTaskFailed.
+// Deliberately not a coroutine itself: g++ 12 destroys by-value coroutine parameters twice.
 template <class F>
-auto run_blocking(F f) -> boost::asio::awaitable<std::invoke_result_t<F>> {
+auto run_blocking(F f) {
   namespace asio = boost::asio;
   using R = std::invoke_result_t<F>;
-  using S = detail::Stored<R>;
   Runtime* rt = Runtime::current();
   if (rt == nullptr) throw std::logic_error("run_blocking outside a runtime");
-  std::optional<S> result = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                                          void(std::optional<S>)>(
-      [rt, f = std::move(f)](auto handler) mutable {
-        asio::post(rt->blocking_pool(), [f = std::move(f), h = std::move(handler)]() mutable {
-          std::optional<S> out;
-          try {
-            if constexpr (std::is_void_v<R>) {
-              f();
-              out.emplace();
-            } else {
-              out.emplace(f());
-            }
-          } catch (...) {
-          }
-          auto ex = asio::get_associated_executor(h);
-          asio::post(ex, [h = std::move(h), out = std::move(out)]() mutable {
-            std::move(h)(std::move(out));
-          });
+  auto initiate = [rt](auto handler, F body) {
+    asio::post(rt->blocking_pool(), [body = std::move(body), h = std::move(handler)]() mutable {
+      auto deliver = [&h](auto&&... result) {
+        auto ex = asio::get_associated_executor(h);
+        asio::post(ex, [h = std::move(h), ... r = std::forward<decltype(result)>(result)]() mutable {
+          std::move(h)(std::move(r)...);
         });
-      },
-      asio::use_awaitable);
-  if (!result) throw BackgroundTaskFailed();
-  if constexpr (!std::is_void_v<R>) co_return std::move(*result);
+      };
+      if constexpr (std::is_void_v<R>) {
+        std::exception_ptr failure;
+        try {
+          body();
+        } catch (...) {
+          failure = std::make_exception_ptr(BackgroundTaskFailed());
+        }
+        deliver(failure);
+      } else {
+        std::exception_ptr failure;
+        std::optional<R> value;
+        try {
+          value.emplace(body());
+        } catch (...) {
+          failure = std::make_exception_ptr(BackgroundTaskFailed());
+        }
+        if (value) {
+          deliver(failure, std::move(*value));
+        } else {
+          deliver(failure, R{});
+        }
+      }
+    });
+  };
+  if constexpr (std::is_void_v<R>) {
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+        std::move(initiate), asio::use_awaitable, std::move(f));
+  } else {
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, R)>(
+        std::move(initiate), asio::use_awaitable, std::move(f));
+  }
 }
 
 }  // namespace quorvel::runtime

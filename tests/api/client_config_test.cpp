@@ -3,6 +3,7 @@
 #include "api/asset_url.hpp"
 #include "api/configuration.hpp"
 #include "api/platform_id.hpp"
+#include "runtime/runtime.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

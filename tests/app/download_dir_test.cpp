@@ -38,7 +38,7 @@ TEST_F(DownloadDirTest, ValidationRefusesRootsAndProtectedFolders) {
       {root() / "Programme", false},
       {root() / "Programme/Quorvel", false},
       {root() / "Programme (x86)", true},
-      {"c:/windows/system32", false},
+      {"c:/Windows/System32", false},
       {"C:\\WINDOWS", true},  // only the drive letter ignores case
   };
   for (const auto& [path, ok] : cases) {

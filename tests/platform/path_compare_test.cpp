@@ -50,7 +50,7 @@ TEST(SimplifyVerbatim, DropsThePrefixOnlyWhenThePlainPathMeansTheSame) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(simplify_verbatim(in), out) << in;
 
-  std::string long_path = "\\\\?\\C:\\" + std::string(255, 'a') + "\\b";
+  std::string long_path = "\\\\?\\C:\\" + std::string(200, 'a') + "\\" + std::string(60, 'b');
   EXPECT_EQ(simplify_verbatim(long_path), long_path);
 }
 

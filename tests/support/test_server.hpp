@@ -52,6 +52,7 @@ class TestServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
+  std::map<const httplib::Request*, size_t> pending_;
 };
 
 }  // namespace quorvel::testing

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   }
   quorvel::devserver::Sample sample{"http://127.0.0.1:" + std::to_string(bound)};
   quorvel::devserver::add_catalogue_routes(server, sample);
+  quorvel::devserver::add_games_routes(server, sample);
+  quorvel::devserver::add_oauth_routes(server, sample);
+  quorvel::devserver::add_community_routes(server, sample);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     std::cerr << req.method << " " << req.target << " -> " << res.status << "\n";
   });

@@ -11,5 +11,8 @@ struct Sample {
 };
 
 void add_catalogue_routes(httplib::Server& server, const Sample& sample);
+void add_games_routes(httplib::Server& server, const Sample& sample);
+void add_oauth_routes(httplib::Server& server, const Sample& sample);
+void add_community_routes(httplib::Server& server, const Sample& sample);
 
 }  // namespace quorvel::devserver
