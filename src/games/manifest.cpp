@@ -61,14 +61,15 @@ boost::asio::awaitable<std::vector<app::InstalledVersion>> api_get_installed_ver
     copies = config->installs;
   }
   // The folder tests run on the blocking pool, without the lock.
+  auto keep_current = [&state, &copies] {
+    std::erase_if(copies, [&](const app::InstalledVersion& v) { return !installed_for_current_server(v, state); });
+  };
   try {
-    co_return co_await runtime::run_blocking([&state, copies = std::move(copies)]() mutable {
-      std::erase_if(copies, [&](const app::InstalledVersion& v) { return !installed_for_current_server(v, state); });
-      return std::move(copies);
-    });
+    co_await runtime::run_blocking(keep_current);
   } catch (const runtime::BackgroundTaskFailed&) {
-    co_return std::vector<app::InstalledVersion>{};
+    copies.clear();
   }
+  co_return copies;
 }
 
 }  // namespace quorvel::games
