@@ -40,10 +40,9 @@ Command api_send_feedback(app::AppState& state, int64_t game_id, std::string tex
   auto answer = co_await ops::send_feedback(config, request_for(true));
   // A server that does not know the installed version refuses it with 400: send once more
   // without it, at once; the second answer stands, whatever it is.
-  if (!answer && version_slug) {
-    const auto* refused = answer.error().response();
-    if (refused && refused->status == 400) answer = co_await ops::send_feedback(config, request_for(false));
-  }
+  const bool retry = !answer && version_slug && answer.error().response() &&
+                     answer.error().response()->status == 400;
+  if (retry) answer = co_await ops::send_feedback(config, request_for(false));
   if (!answer) co_return std::unexpected(feedback_error_text(api::rest::to_api_error(std::move(answer.error()))));
   if (!answer->id) {
     co_return std::unexpected(feedback_error_text(api::rest::ErrorObject("Feedback response did not include an id")));

@@ -275,6 +275,14 @@ TEST_F(CommunityTest, VoteAnswerAsTheServerSentIt) {
             ipc::Answer(R"({"voteCount":8,"voted":true})"));
 }
 
+TEST_F(CommunityTest, AVoteAnswerWithoutBodyIsAFailure) {
+  answer_all(204, "");
+  start();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(refusal("api_vote_on_idea", {{"gameSlug", "g"}, {"threadId", 5}, {"voted", false}}), kConnection);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Public page request failed: ", 0), 0u);
+}
+
 app::InstalledVersion install(std::string server, std::string platform, int64_t game_id, std::string slug) {
   return {.server = std::move(server), .game_id = game_id, .platform = std::move(platform),
           .version_slug = std::move(slug), .version_name = "v", .path = "/nonexistent"};

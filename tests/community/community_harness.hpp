@@ -30,7 +30,7 @@ class CommunityTest : public ::testing::Test {
     auto handler = [this, status, body, content_type](const httplib::Request& req, httplib::Response& res) {
       keep_body(req);
       res.status = status;
-      if (!body.empty() || content_type != "application/json") res.set_content(body, content_type);
+      if (!body.empty()) res.set_content(body, content_type);
     };
     server_.server().Get(".*", handler);
     server_.server().Post(".*", handler);
