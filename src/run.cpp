@@ -5,12 +5,17 @@
 #include <optional>
 #include <system_error>
 
+#include "account/token_store.hpp"
 #include "app/app_state.hpp"
 #include "app/context_thread.hpp"
 #include "app/run.hpp"
 #include "app/startup.hpp"
 #include "context/application_context.hpp"
 #include "context/embedded_assets.hpp"
+#include "ipc/dispatcher.hpp"
+#include "ipc/local_rows.hpp"
+#include "ipc/router.hpp"
+#include "ipc/subsystem_rows.hpp"
 #include "platform/fatal.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/shell.hpp"
@@ -19,7 +24,7 @@ namespace quorvel::app {
 
 void run() {
   std::string base_url = api_base_url_from_env();
-  auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url));
+  auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url, account::load_stored_token));
 
   std::unique_ptr<runtime::Runtime> startup_runtime;
   try {
@@ -40,6 +45,19 @@ void run() {
   auto state = std::make_shared<AppState>(make_app_state(std::move(base_url), startup.config_path,
                                                          std::move(api), startup.download_dir,
                                                          std::move(startup.config)));
+
+  // Every command runs as its own task on this runtime; it lives until the process ends.
+  auto commands = std::make_unique<runtime::Runtime>();
+  std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
+  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows({})}) {
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  auto router = std::make_shared<ipc::Router>(
+      std::make_shared<ipc::Dispatcher>(state, commands->executor(), std::move(rows)));
+  builder.on_invoke([router](shell::BridgeRequest r) {
+    router->route({std::move(r.command), std::move(r.args_json), std::move(r.window_label), "", r.local,
+                   std::move(r.reply), std::move(r.channel), nullptr});
+  });
 
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });

@@ -28,7 +28,8 @@ std::optional<std::string> read_stored_token(const std::filesystem::path& token_
   return trimmed;
 }
 
-ApiClient create_api_client(std::string api_base_url, HttpSettings http) {
+ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_token,
+                            HttpSettings http) {
   std::filesystem::path token_file;
   if (auto dir = platform::app_config_dir()) {
     token_file = *dir / "auth_token";
@@ -38,7 +39,7 @@ ApiClient create_api_client(std::string api_base_url, HttpSettings http) {
         "directory");
     token_file = "auth_token";
   }
-  auto token = read_stored_token(token_file);
+  auto token = load_token(token_file);
 
   Configuration config = default_configuration();
   config.base_path = std::move(api_base_url);

@@ -1,6 +1,7 @@
 #pragma once
 // The REST client's per-call configuration and the one API client of the process.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +40,17 @@ struct ApiClient {
   std::shared_ptr<runtime::Locked<Configuration>> config;
 };
 
-// Builds the client from the base URL (used unchanged) and the stored token. A client that
-// cannot be built stops the process.
-ApiClient create_api_client(std::string api_base_url, HttpSettings http = {});
-
 // The token file's text trimmed of Unicode white space; none when missing, unreadable,
 // not UTF-8 or empty.
 std::optional<std::string> read_stored_token(const std::filesystem::path& token_file);
+
+// Where the stored token is read from at start-up: the token file by default; the launcher
+// passes the account's loader, which also asks the desktop's secret store.
+using TokenLoader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+// Builds the client from the base URL (used unchanged) and the stored token. A client that
+// cannot be built stops the process.
+ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_token = read_stored_token,
+                            HttpSettings http = {});
 
 }  // namespace quorvel::api
