@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context/application_context.hpp"
+#include "shell/bridge.hpp"
 
 namespace quorvel::shell {
 
@@ -15,6 +16,8 @@ class Backend {
 
   // Starts the toolkit and the web engine; fails when there is no display.
   virtual std::expected<void, std::string> init(const context::ApplicationContext& ctx) = 0;
+  // Every web view created from now on talks to the page through this bridge.
+  virtual void set_bridge(std::shared_ptr<Bridge> bridge) = 0;
   // Creates every window of the context that is created at start-up.
   virtual std::expected<void, std::string> create_windows() = 0;
   // Runs the event loop on the calling thread until an exit is requested or the last window

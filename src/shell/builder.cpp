@@ -32,9 +32,15 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::on_invoke(BridgeHandler handler) {
+  invoke_ = std::move(handler);
+  return *this;
+}
+
 std::expected<int, std::string> Builder::run(context::ApplicationContext ctx) {
   std::unique_ptr<Backend> backend = make_platform_backend();
   if (auto started = backend->init(ctx); !started) return std::unexpected(started.error());
+  if (invoke_) backend->set_bridge(std::make_shared<Bridge>(invoke_));
   if (auto created = backend->create_windows(); !created) return std::unexpected(created.error());
 
   auto core = std::make_shared<detail::AppCore>();

@@ -73,6 +73,8 @@ class GtkBackend final : public Backend {
     return {};
   }
 
+  void set_bridge(std::shared_ptr<Bridge> bridge) override { bridge_ = std::move(bridge); }
+
   std::expected<void, std::string> create_windows() override {
     for (const context::WindowSettings& settings : ctx_->config.windows) {
       if (!settings.create) continue;
@@ -156,6 +158,7 @@ class GtkBackend final : public Backend {
     if (icons_) gtk_window_set_icon_list(GTK_WINDOW(window), icons_);
 
     WebKitWebView* view = make_web_view(s);
+    if (bridge_) bridge_->attach(view, s.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
@@ -252,6 +255,7 @@ class GtkBackend final : public Backend {
   bool automation_ = false;
   WebKitWebView* automation_view_ = nullptr;  // the main view, until a session takes it
   std::vector<OpenWindow> windows_;
+  std::shared_ptr<Bridge> bridge_;
   std::shared_ptr<LoopState> state_ = std::make_shared<LoopState>();
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "shell/bridge.hpp"
 
 namespace quorvel::shell {
 
@@ -44,6 +45,8 @@ class Builder {
   // Runs once when the application starts, after its windows exist and before the event
   // loop. A failure ends run() with kSetupFailurePrefix and the step's error.
   Builder& setup(SetupStep step);
+  // Receives every call of the pages through the bridge, on the main thread.
+  Builder& on_invoke(BridgeHandler handler);
 
   const std::vector<Plugin>& plugins() const { return plugins_; }
 
@@ -55,6 +58,7 @@ class Builder {
  private:
   std::vector<Plugin> plugins_;
   std::vector<SetupStep> setup_steps_;
+  BridgeHandler invoke_;
 };
 
 }  // namespace quorvel::shell

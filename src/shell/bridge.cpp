@@ -1,0 +1,277 @@
+#include "shell/bridge.hpp"
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <thread>
+
+#include "shell/page_scheme.hpp"
+
+namespace quorvel::shell {
+
+namespace detail {
+
+// One attached web view. The queue carries every answer, channel message and event for the
+// view to the main thread in the order they were posted.
+struct ViewLink {
+  std::mutex mutex;
+  std::deque<std::function<void(ViewLink&)>> queue;
+  bool scheduled = false;
+
+  // Main thread only.
+  WebKitWebView* view = nullptr;
+  uint64_t page_load = 0;  // counts committed loads: channel numbers start again per page
+  std::string window_label;
+  std::shared_ptr<BridgeHandler> handler;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ViewLink;
+
+std::thread::id main_thread;
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+void drain(ViewLink& link) {
+  for (;;) {
+    std::function<void(ViewLink&)> task;
+    {
+      std::lock_guard lock(link.mutex);
+      if (link.queue.empty()) {
+        link.scheduled = false;
+        return;
+      }
+      task = std::move(link.queue.front());
+      link.queue.pop_front();
+    }
+    task(link);
+  }
+}
+
+void post(const std::shared_ptr<ViewLink>& link, std::function<void(ViewLink&)> task) {
+  {
+    std::lock_guard lock(link->mutex);
+    link->queue.push_back(std::move(task));
+    if (link->scheduled) return;
+    link->scheduled = true;
+  }
+  if (on_main_thread()) {
+    drain(*link);
+    return;
+  }
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        drain(**static_cast<std::shared_ptr<ViewLink>*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<ViewLink>(link),
+      [](gpointer data) { delete static_cast<std::shared_ptr<ViewLink>*>(data); });
+}
+
+void run_script(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+bool shows_local_page(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && is_local_page(uri);
+}
+
+std::string js_string_literal(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The page's reply: kept (with the context its value is made in) until the answer comes.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+// Once per request; a request dropped unanswered rejects the promise instead of leaving the
+// page waiting.
+class ReplyOnce {
+ public:
+  ReplyOnce(std::shared_ptr<ViewLink> link, std::shared_ptr<PendingReply> pending)
+      : link_(std::move(link)), pending_(std::move(pending)) {}
+  ~ReplyOnce() {
+    if (!pending_) return;
+    post(link_, [pending = std::move(pending_)](ViewLink&) {
+      webkit_script_message_reply_return_error_message(pending->reply, "Command ended without an answer");
+    });
+  }
+  void answer(std::string envelope) {
+    std::shared_ptr<PendingReply> pending;
+    {
+      std::lock_guard lock(mutex_);
+      pending = std::exchange(pending_, nullptr);
+    }
+    if (!pending) return;
+    post(link_, [pending, envelope = std::move(envelope)](ViewLink&) {
+      GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(pending->reply, value);
+      g_object_unref(value);
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<ViewLink> link_;
+  std::shared_ptr<PendingReply> pending_;
+};
+
+std::string string_property(JSCValue* object, const char* name) {
+  std::string out;
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  if (value && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    out = text;
+    g_free(text);
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+std::string args_property(JSCValue* object) {
+  std::string out = "{}";
+  JSCValue* value = jsc_value_object_get_property(object, "args");
+  if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+    if (char* json = jsc_value_to_json(value, 0)) {
+      out = json;
+      g_free(json);
+    }
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const auto& link = *static_cast<std::shared_ptr<ViewLink>*>(data);
+  if (!link->view) return FALSE;
+
+  BridgeRequest request;
+  if (jsc_value_is_object(message)) {
+    request.command = string_property(message, "cmd");
+    request.args_json = args_property(message);
+  } else {
+    request.args_json = "{}";
+  }
+  request.window_label = link->window_label;
+  request.local = shows_local_page(link->view);
+
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{webkit_script_message_reply_ref(reply),
+                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+  auto once = std::make_shared<ReplyOnce>(link, std::move(pending));
+  request.reply = [once](std::string envelope) { once->answer(std::move(envelope)); };
+
+  // Bound to this view and this page load: a page that reloaded or another view never sees
+  // the messages, even when its own channel has the same number.
+  request.channel = [weak = std::weak_ptr<ViewLink>(link), load = link->page_load](uint32_t id) {
+    return std::function<void(std::string)>([weak, load, id](std::string json) {
+      auto link = weak.lock();
+      if (!link) return;
+      post(link, [load, id, json = std::move(json)](ViewLink& l) {
+        if (!l.view || l.page_load != load) return;
+        run_script(l.view, "window.__QUORVEL_BRIDGE__?.deliver(" + std::to_string(id) + "," + json + ")");
+      });
+    });
+  };
+  (*link->handler)(std::move(request));
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++(*static_cast<std::shared_ptr<ViewLink>*>(data))->page_load;
+}
+
+void on_view_destroyed(GtkWidget*, gpointer data) {
+  (*static_cast<std::shared_ptr<ViewLink>*>(data))->view = nullptr;
+}
+
+void free_link(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ViewLink>*>(data); }
+
+// Sub-frames must not reach the handler: only the main frame of our own page is local. The
+// page itself never uses frames.
+constexpr const char* kHideFromSubframes =
+    "if (window.top !== window) {"
+    "  try { Object.defineProperty(window, 'webkit', {value: undefined, writable: false, configurable: false}); }"
+    "  catch (e) {}"
+    "}";
+
+}  // namespace
+
+bool is_local_page(std::string_view uri) {
+  const std::string origin = std::string(kPageOrigin) + "/";
+  return uri.starts_with(origin);
+}
+
+Bridge::Bridge(BridgeHandler handler) : handler_(std::make_shared<BridgeHandler>(std::move(handler))) {
+  main_thread = std::this_thread::get_id();
+}
+
+Bridge::~Bridge() = default;
+
+void Bridge::attach(WebKitWebView* view, std::string window_label) {
+  auto link = std::make_shared<ViewLink>();
+  link->view = view;
+  link->window_label = std::move(window_label);
+  link->handler = handler_;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(links_, [](const std::weak_ptr<ViewLink>& l) { return l.expired(); });
+    links_.push_back(link);
+  }
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* hide = webkit_user_script_new(kHideFromSubframes, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, hide);
+  webkit_user_script_unref(hide);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName.data(),
+                                                                         nullptr);
+  const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);
+  // Each connection owns one handle of the link; the signal's end releases it.
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_message), new std::shared_ptr<ViewLink>(link),
+                        free_link, GConnectFlags(0));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new std::shared_ptr<ViewLink>(link),
+                        free_link, GConnectFlags(0));
+  g_signal_connect_data(view, "destroy", G_CALLBACK(on_view_destroyed), new std::shared_ptr<ViewLink>(link),
+                        free_link, GConnectFlags(0));
+}
+
+void Bridge::emit(std::string_view event, std::string payload_json) {
+  std::vector<std::shared_ptr<ViewLink>> links;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : links_) {
+      if (auto link = weak.lock()) links.push_back(std::move(link));
+    }
+  }
+  const std::string script =
+      "window.__QUORVEL_BRIDGE__?.emit(" + js_string_literal(event) + "," + payload_json + ")";
+  for (const auto& link : links) {
+    post(link, [script](ViewLink& l) {
+      if (l.view && shows_local_page(l.view)) run_script(l.view, script);
+    });
+  }
+}
+
+}  // namespace quorvel::shell
