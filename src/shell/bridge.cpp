@@ -92,14 +92,20 @@ std::string js_string_literal(std::string_view text) {
   return out + "\"";
 }
 
-// The page's reply: kept (with the context its value is made in) until the answer comes.
+// Answers are made as values of a context of our own: the message's context belongs to the
+// page's message and ends with it.
+JSCContext* answer_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+// The page's reply, kept until the answer comes.
 struct PendingReply {
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
 };
 
 // Once per request; a request dropped unanswered rejects the promise instead of leaving the
@@ -123,7 +129,7 @@ class ReplyOnce {
     if (!pending) return;
     post(link_, [pending, envelope = std::move(envelope)](ViewLink&) {
       GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
-      JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+      JSCValue* value = jsc_value_new_string_from_bytes(answer_context(), bytes);
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
@@ -176,9 +182,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   request.window_label = link->window_label;
   request.local = shows_local_page(link->view);
 
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply),
-                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+  auto pending = std::make_shared<PendingReply>(reply);
   auto once = std::make_shared<ReplyOnce>(link, std::move(pending));
   request.reply = [once](std::string envelope) { once->answer(std::move(envelope)); };
 
@@ -208,14 +212,6 @@ void on_view_destroyed(GtkWidget*, gpointer data) {
 
 void free_link(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ViewLink>*>(data); }
 
-// Sub-frames must not reach the handler: only the main frame of our own page is local. The
-// page itself never uses frames.
-constexpr const char* kHideFromSubframes =
-    "if (window.top !== window) {"
-    "  try { Object.defineProperty(window, 'webkit', {value: undefined, writable: false, configurable: false}); }"
-    "  catch (e) {}"
-    "}";
-
 }  // namespace
 
 bool is_local_page(std::string_view uri) {
@@ -240,11 +236,11 @@ void Bridge::attach(WebKitWebView* view, std::string window_label) {
     links_.push_back(link);
   }
 
+  // A message names no frame, and window.webkit cannot be hidden from sub-frames. What keeps
+  // foreign frames away is the view itself: it loads nothing but the page scheme (and
+  // about:blank), and the page's policy allows frames only from its own origin, so every frame
+  // that can exist holds the page's own content.
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  WebKitUserScript* hide = webkit_user_script_new(kHideFromSubframes, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, hide);
-  webkit_user_script_unref(hide);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName.data(),
                                                                          nullptr);
   const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);

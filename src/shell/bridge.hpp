@@ -47,8 +47,7 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Registers the message handler on the view's content manager and hides it from sub-frames.
-  // Main thread.
+  // Registers the message handler on the view's content manager. Main thread.
   void attach(WebKitWebView* view, std::string window_label);
 
   // window.__QUORVEL_BRIDGE__.emit(event, payload) in every attached view that shows a local
