@@ -45,6 +45,20 @@ void EntryDownload::open() {
   if (fd_ < 0) failure_ = std::string(kSaveFailed) + platform::os_error_text(errno);
 }
 
+void EntryDownload::start_writeback(int64_t written) {
+#ifdef __linux__
+  // Hands the written range to the disk now, so the flush before the check waits only for
+  // the tail instead of the whole file. Failures surface at that flush.
+  pending_writeback_ += written;
+  if (pending_writeback_ < kWritebackStep) return;
+  ::sync_file_range(fd_, writeback_offset_, pending_writeback_, SYNC_FILE_RANGE_WRITE);
+  writeback_offset_ += pending_writeback_;
+  pending_writeback_ = 0;
+#else
+  (void)written;
+#endif
+}
+
 bool EntryDownload::feed(std::span<const char> piece) {
   if (failure_) return false;
   const auto n = static_cast<int64_t>(piece.size());
@@ -66,6 +80,7 @@ bool EntryDownload::feed(std::span<const char> piece) {
     data += w;
     left -= static_cast<size_t>(w);
   }
+  start_writeback(n);
   progress_.add(n);
   return true;
 }

@@ -50,6 +50,9 @@ class EntryDownload {
 
  private:
   void close_file();
+  void start_writeback(int64_t written);
+
+  static constexpr int64_t kWritebackStep = 4 << 20;
 
   const ManifestEntryView& entry_;
   std::filesystem::path destination_;
@@ -57,6 +60,8 @@ class EntryDownload {
   Sha256 digest_;
   int64_t received_ = 0;
   int fd_ = -1;
+  int64_t writeback_offset_ = 0;
+  int64_t pending_writeback_ = 0;
   bool opened_ = false;
   bool stopped_for_size_ = false;
   std::optional<std::string> failure_;

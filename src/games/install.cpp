@@ -1,5 +1,7 @@
 #include "games/install.hpp"
 
+#include <future>
+#include <memory>
 #include <optional>
 
 #include "api/operations/manifests.hpp"
@@ -23,33 +25,66 @@ using Result = std::expected<void, std::string>;
 
 namespace {
 
-// One manifest file: request, then (on a success head) folder, file, pieces, flush, check.
-boost::asio::awaitable<Result> download_entry(app::AppState& state, const std::string& version_slug,
-                                              const ManifestEntryView& entry, const fs::path& staging,
-                                              ProgressCounter& progress) {
+// A file whose body has arrived, waiting for its flush and check.
+struct ReceivedFile {
+  std::unique_ptr<EntryDownload> file;
+  std::optional<std::string> read_error;
+};
+
+// One manifest file: the request, then (on a success head) folder, file and every piece.
+boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
+    app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry,
+    const fs::path& staging, ProgressCounter& progress) {
   auto relative = safe_relative_path(entry.file_name);
   if (!relative) co_return std::unexpected(relative.error());
   // A fresh copy per file: a sign-in during a long installation applies to the next file.
   api::Configuration config = co_await rest::api_config(*state.api);
 
-  EntryDownload file(entry, staging / *relative, progress);
+  auto file = std::make_unique<EntryDownload>(entry, staging / *relative, progress);
+  EntryDownload* target = file.get();
   rest::RawBodySink sink{
-      .on_head = [&file](const api::HttpHead&) { file.open(); },
-      .on_chunk = [&file](std::span<const char> piece) { return file.feed(piece); },
+      .on_head = [target](const api::HttpHead&) { target->open(); },
+      .on_chunk = [target](std::span<const char> piece) { return target->feed(piece); },
   };
-  auto answer = co_await api::operations::download_file_by_path(std::move(config), version_slug,
-                                                                entry.file_name, std::move(sink));
-  std::optional<std::string> read_error;
+  std::string slug = version_slug, path = entry.file_name;
+  auto answer = co_await api::operations::download_file_by_path(std::move(config), std::move(slug),
+                                                                std::move(path), std::move(sink));
+  ReceivedFile received{std::move(file), std::nullopt};
   if (!answer) {
     // Before the head the request itself failed; after it, reading the body did.
-    if (!file.opened()) {
+    if (!received.file->opened()) {
       co_return std::unexpected(
           rest::api_error_text(rest::to_api_error_download_file_by_path(std::move(answer.error()))));
     }
     const auto* transport = answer.error().transport();
-    read_error = transport ? transport->message : rest::display_client_error(answer.error());
+    received.read_error = transport ? transport->message : rest::display_client_error(answer.error());
   }
-  co_return co_await runtime::run_blocking([&file, &read_error] { return file.finish(read_error); });
+  co_return received;
+}
+
+// Flushes and checks a received file on the blocking pool while the next one downloads, so
+// the wait for the disk overlaps the network.
+std::future<Result> start_check(ReceivedFile received) {
+  std::promise<Result> promise;
+  std::future<Result> result = promise.get_future();
+  auto* rt = runtime::Runtime::current();
+  boost::asio::post(rt->blocking_pool(), [received = std::move(received), promise = std::move(promise)]() mutable {
+    try {
+      promise.set_value(received.file->finish(received.read_error));
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+    received.file.reset();
+  });
+  return result;
+}
+
+// The outcome of the check started last, if any.
+boost::asio::awaitable<Result> settle(std::future<Result>& pending) {
+  if (!pending.valid()) co_return Result{};
+  auto wait = [&pending] { return pending.get(); };
+  Result checked = co_await runtime::run_blocking(wait);
+  co_return checked;
 }
 
 boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_id, std::string version_slug,
@@ -87,10 +122,18 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   if (!cleared) co_return cleared;
 
   ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
+  // Files one after the other; each is flushed and checked before the next one's check and
+  // before the swap, and a failure is reported in manifest order.
+  std::future<Result> pending;
   for (const auto& entry : *entries) {
-    Result done = co_await download_entry(state, version_slug, entry, folders.staging, progress);
-    if (!done) co_return done;
+    auto received = co_await receive_entry(state, version_slug, entry, folders.staging, progress);
+    Result previous = co_await settle(pending);
+    if (!previous) co_return previous;
+    if (!received) co_return std::unexpected(std::move(received.error()));
+    pending = start_check(std::move(*received));
   }
+  Result last = co_await settle(pending);
+  if (!last) co_return last;
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
   if (!swapped) co_return swapped;
