@@ -9,6 +9,7 @@
 //   internal_toggle_maximize  {} -> null
 //   plugin:window|set_skip_taskbar  { skip: boolean } -> null
 //   plugin:dialog|message  { title, message, buttons: [first, second] } -> the pressed label, or null
+//   plugin:dialog|open  { directory, multiple, defaultPath? } -> the chosen path, or null when cancelled
 //   plugin:opener|open_url  { url } -> null
 
 import { invoke, listen } from './bridge.js'
@@ -115,6 +116,16 @@ export function installDragRegions(target = document) {
   }
   target.addEventListener('mousedown', onMouseDown)
   return () => target.removeEventListener('mousedown', onMouseDown)
+}
+
+/** Asks for one folder; resolves with its path, or null when the player cancelled. */
+export async function chooseFolder(defaultPath) {
+  const answer = await invoke('plugin:dialog|open', {
+    directory: true,
+    multiple: false,
+    defaultPath: defaultPath || undefined,
+  })
+  return typeof answer === 'string' && answer !== '' ? answer : null
 }
 
 /** Opens an address in the system browser; the launcher decides which schemes it opens. */

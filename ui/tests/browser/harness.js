@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 import { build } from 'vite'
 import { installFakeNative } from '../support/fakeNative.js'
+import { sampleLauncher } from '../support/sampleLauncher.js'
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 export const resultsDir = join(uiRoot, 'test-results')
@@ -80,11 +81,13 @@ export async function launchBrowser() {
 
 /**
  * The launcher's side for one browser test. `login` is "pending" (the browser sign-in
- * never finishes), "fail" (it fails with `loginError`) or "ok".
+ * never finishes), "fail" (it fails with `loginError`) or "ok". `library` holds the options
+ * of the sample games, channels and community content (tests/support/sampleLauncher.js).
  */
-function scenarioHandlers(scenario) {
+function scenarioHandlers(scenario, sampleLauncher) {
   const pending = () => new Promise(() => {})
   return {
+    ...(scenario.library ? sampleLauncher(scenario.library) : {}),
     'plugin:app|version': () => '0.12.0',
     'plugin:window|current_monitor': () => scenario.monitor ?? null,
     'plugin:window|set_min_size': () => null,
@@ -104,10 +107,14 @@ function scenarioHandlers(scenario) {
   }
 }
 
-/** A new page with reduced motion; with a scenario, the fake launcher side is injected first. */
-export async function openPage(browser, url, scenario = null) {
+/**
+ * A new page with reduced motion; with a scenario, the fake launcher side is injected first.
+ * `scenario.storage` is written to local storage before the page starts; `ready` is the
+ * selector that tells the page has started, `viewport` its size.
+ */
+export async function openPage(browser, url, scenario = null, { ready = '.login', viewport = { width: 960, height: 720 } } = {}) {
   const context = await browser.newContext({
-    viewport: { width: 960, height: 720 },
+    viewport,
     reducedMotion: 'reduce',
     timezoneId: 'Europe/Berlin',
     locale: 'de-DE',
@@ -126,11 +133,13 @@ export async function openPage(browser, url, scenario = null) {
   })
   if (scenario) {
     await page.addInitScript({
-      content: `(${installFakeNative})(window, (${scenarioHandlers})(${JSON.stringify(scenario)}))`,
+      content:
+        `for (const [key, value] of Object.entries(${JSON.stringify(scenario.storage ?? {})})) localStorage.setItem(key, value);` +
+        `(${installFakeNative})(window, (${scenarioHandlers})(${JSON.stringify(scenario)}, ${sampleLauncher}))`,
     })
   }
   await page.goto(url)
-  await page.waitForSelector('.login')
+  await page.waitForSelector(ready)
   await page.evaluate(() => document.fonts.ready)
   return { page, problems, close: () => context.close() }
 }

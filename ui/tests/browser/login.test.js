@@ -102,7 +102,7 @@ describe('login screen inside the launcher', () => {
 
   it('a finished sign-in opens the library and sizes the window for it', async () => {
     const monitor = { scaleFactor: 1, workArea: { position: { x: 0, y: 0 }, size: { width: 1280, height: 680 } } }
-    await withPage({ login: 'ok', monitor }, async (page) => {
+    await withPage({ login: 'ok', monitor, library: {} }, async (page) => {
       await page.getByRole('button', { name: 'Anmelden oder registrieren' }).click()
       await page.locator('.library-name').waitFor()
       const sizes = await page.evaluate(() =>

@@ -126,7 +126,7 @@ describe('session expiry', () => {
   it('the library sign-out returns to the login view', async () => {
     localStorage.setItem('quorvel_user', JSON.stringify(ADA))
     const wrapper = await mountApp()
-    await wrapper.find('.library button').trigger('click')
+    await wrapper.find('.user-logout').trigger('click')
     await flushPromises()
     expect(commands()).toContain('api_logout')
     expect(wrapper.find('.login').exists()).toBe(true)

@@ -1,0 +1,236 @@
+// Sample launcher data for the library screens: games, channels, versions, manifests,
+// community content, notifications, and an installation the test drives step by step.
+// Self-contained (no imports, no outer names), so the browser tests can inject it too.
+
+/**
+ * Returns command handlers for installFakeNative. `options`:
+ *   installed: list of InstalledVersion records (default: game 2 on its old version, game 3)
+ *   lastGame: nothing; the tests set local storage themselves
+ *   channels: the channel answer (default ["beta", "live"])
+ * The running installation is reachable as win.__sampleInstall:
+ *   { gameId, versionSlug, progress(downloaded, total), finish(), fail(text) }
+ */
+export function sampleLauncher(options = {}) {
+  const GB = 1024 * 1024 * 1024
+  const MB = 1024 * 1024
+  const cover = (title, from, to) =>
+    'data:image/svg+xml,' +
+    encodeURIComponent(
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 600">` +
+        `<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">` +
+        `<stop offset="0" stop-color="${from}"/><stop offset="1" stop-color="${to}"/></linearGradient></defs>` +
+        `<rect width="400" height="600" fill="url(#g)"/>` +
+        `<circle cx="300" cy="140" r="70" fill="#ffffff22"/>` +
+        `<text x="200" y="470" font-family="sans-serif" font-size="48" font-weight="700" fill="#fff" text-anchor="middle">${title}</text>` +
+        `</svg>`,
+    )
+  const server = 'http://127.0.0.1:9'
+  const games = [
+    {
+      id: 1,
+      name: 'Sternenfall',
+      slug: 'sternenfall',
+      cover: cover('Sternenfall', '#3b2a8f', '#0b1530'),
+      tagline: 'Baue deine Flotte zwischen sterbenden Sonnen.',
+      description:
+        'Sternenfall ist ein **Weltraum-Aufbauspiel** für eine Person.\n\n- Handel zwischen Stationen\n- Flotten im Echtzeitkampf',
+      publicPage: true,
+    },
+    {
+      id: 2,
+      name: 'Nebelwerk',
+      slug: 'nebelwerk',
+      tagline: 'Eine Fabrik im Nebel.',
+      description: null,
+      publicPage: false,
+    },
+    {
+      id: 3,
+      name: 'Kartograph',
+      slug: 'kartograph',
+      cover: cover('Kartograph', '#0f766e', '#082f2c'),
+      tagline: null,
+      description: 'Vermesse eine Welt, die sich jede Nacht verändert.',
+      publicPage: true,
+    },
+  ]
+  const installed = options.installed ?? [
+    { server, gameId: 2, platform: 'windows-x86_64', versionSlug: 'nebelwerk-0-8', versionName: '0.8.0', path: '/games/0.8.0' },
+    { server, gameId: 3, platform: 'windows-x86_64', versionSlug: 'kartograph-2-0', versionName: '2.0.0', path: '/games/2.0.0' },
+  ]
+  const version = (id, gameId, gameSlug, name, slug, channel, createdAt, releaseNotes) => ({
+    id,
+    gameId,
+    gameSlug,
+    name,
+    slug,
+    launchExecutable: 'game.sh',
+    channel,
+    operatingSystem: 'windows',
+    architecture: 'x86_64',
+    ...(releaseNotes ? { releaseNotes } : {}),
+    createdAt,
+  })
+  // Newest first, as the server lists the history.
+  const versions = {
+    live: [
+      version(13, 1, 'sternenfall', '1.2.0', 'sternenfall-1-2', 'live', '2025-03-02T10:00:00Z', '- Neue Handelsrouten\n- Schnellere Ladezeiten'),
+      version(12, 1, 'sternenfall', '1.1.0', 'sternenfall-1-1', 'live', '2025-02-01T10:00:00Z', 'Kampfbalance überarbeitet.'),
+      version(11, 1, 'sternenfall', '1.0.0', 'sternenfall-1-0', 'live', '2025-01-07T10:00:00Z', null),
+      version(22, 2, 'nebelwerk', '0.9.0', 'nebelwerk-0-9', 'live', '2025-02-20T09:00:00Z', 'Förderbänder können jetzt **sortieren**.'),
+      version(21, 2, 'nebelwerk', '0.8.0', 'nebelwerk-0-8', 'live', '2025-01-10T09:00:00Z', 'Erste spielbare Fassung.'),
+      version(31, 3, 'kartograph', '2.0.0', 'kartograph-2-0', 'live', '2024-12-01T09:00:00Z', 'Die große Vermessung.'),
+    ],
+    beta: [
+      version(14, 1, 'sternenfall', '1.3.0-beta', 'sternenfall-1-3-beta', 'beta', '2025-03-10T10:00:00Z', 'Erste Schritte in den Nebel.'),
+      version(23, 2, 'nebelwerk', '1.0.0-beta', 'nebelwerk-1-0-beta', 'beta', '2025-03-01T09:00:00Z', null),
+    ],
+  }
+  const manifestSizes = {
+    'sternenfall-1-2': [GB, GB / 2],
+    'sternenfall-1-3-beta': [GB, 700 * MB],
+    'nebelwerk-0-9': [400 * MB, 112 * MB],
+    'nebelwerk-1-0-beta': [600 * MB],
+    'kartograph-2-0': [2 * GB],
+  }
+  const hash = 'ab'.repeat(32)
+  const news = [
+    {
+      type: 'RELEASE', slug: 'version-1-2', title: null, summary: 'Neue Handelsrouten und kürzere Ladezeiten.',
+      versionName: '1.2.0', platforms: ['windows', 'linux'], releaseNotes: null, date: '2025-03-02T10:00:00Z',
+    },
+    {
+      type: 'POST', slug: 'fahrplan-fruehling', title: 'Unser Fahrplan für den Frühling', summary: 'Was wir bis Juni vorhaben.',
+      versionName: null, platforms: [], releaseNotes: null, date: '2025-02-20T08:30:00Z',
+    },
+    {
+      type: 'RELEASE', slug: null, title: null, summary: null,
+      versionName: '1.1.0', platforms: ['windows'], releaseNotes: null, date: '2025-02-01T10:00:00Z',
+    },
+    {
+      type: 'POST', slug: 'willkommen', title: 'Willkommen an Bord', summary: null,
+      versionName: null, platforms: [], releaseNotes: null, date: '2025-01-07T10:00:00Z',
+    },
+  ]
+  const roadmap = {
+    milestones: [
+      {
+        key: 'm1', title: 'Handel 2.0', target: 'Frühjahr 2025', description: null, status: 'IN_PROGRESS', versionName: null,
+        items: [
+          { key: 'i1', title: 'Frachtverträge', description: null, status: 'DONE', ideas: [] },
+          { key: 'i2', title: 'Preise je Station', description: null, status: 'IN_PROGRESS', ideas: [] },
+          { key: 'i3', title: 'Schmuggel', description: null, status: 'PLANNED', ideas: [] },
+        ],
+      },
+      { key: 'm2', title: 'Nebelsektoren', target: null, description: null, status: 'PLANNED', versionName: null, items: [] },
+    ],
+    later: [],
+    updatedAt: '2025-03-01T12:00:00Z',
+  }
+  const author = (name, team = false) => ({ name, team })
+  const forum = {
+    categories: [
+      { slug: 'ideen', name: 'Ideen', description: '', kind: 'IDEAS', threadCount: 2, lastActivityAt: null },
+      { slug: 'allgemein', name: 'Allgemein', description: '', kind: 'DISCUSSION', threadCount: 1, lastActivityAt: null },
+    ],
+    latest: [
+      {
+        id: 41, slug: 'frachtdrohnen', categorySlug: 'ideen', title: 'Frachtdrohnen für kurze Strecken', author: author('mira'),
+        state: 'VISIBLE', createdAt: '2025-03-01T09:00:00Z', lastActivityAt: '2025-03-02T09:00:00Z', replyCount: 4, voteCount: 12,
+        ideaStatus: 'PLANNED', pinned: false, locked: false,
+      },
+      {
+        id: 42, slug: 'regeln', categorySlug: 'allgemein', title: 'Forenregeln', author: author('Team Sternenfall', true),
+        state: 'VISIBLE', createdAt: '2025-01-07T09:00:00Z', lastActivityAt: '2025-01-07T09:00:00Z', replyCount: 0, voteCount: 0,
+        ideaStatus: null, pinned: true, locked: true,
+      },
+    ],
+  }
+  const feedback = [
+    { id: 501, gameId: 1, gameName: 'Sternenfall', unreadReplies: 2 },
+    { id: 502, gameId: 3, gameName: 'Kartograph', unreadReplies: 0 },
+  ]
+  const kinds = ['FEEDBACK_REPLY', 'FORUM_REPLY', 'NEWS_POST', 'RELEASE', 'POLL', 'IDEA_STATUS']
+  const notifications = Array.from({ length: 20 }, (_, index) => ({
+    id: 900 - index,
+    kind: kinds[index % kinds.length],
+    gameId: index % 4 === 3 ? 77 : 1,
+    gameSlug: 'sternenfall',
+    gameName: index % 4 === 3 ? 'Altes Spiel' : 'Sternenfall',
+    text: index === 0 ? 'Das Team hat auf dein Feedback „Absturz beim Andocken an Station Vega“ geantwortet.' : `Neuigkeit Nummer ${20 - index} zu Sternenfall`,
+    subjectId: index % kinds.length === 0 ? 501 : index % kinds.length === 1 ? 41 : null,
+    subjectKey: index % kinds.length === 2 ? 'fahrplan-fruehling' : null,
+    count: 1,
+    path: null,
+    read: index >= 12,
+    updatedAt: new Date(Date.UTC(2025, 2, 2, 10, 0, 0) - index * 3600 * 1000).toISOString().replace('.000Z', 'Z'),
+  }))
+  const state = {
+    unread: options.unread ?? 12,
+    downloadDir: options.downloadDir ?? '/home/ada/.local/share/quorvelclient/games',
+  }
+  return {
+    'plugin:app|version': () => '0.12.0',
+    'plugin:window|current_monitor': () => null,
+    'plugin:window|set_min_size': () => null,
+    'plugin:window|set_size': () => null,
+    'plugin:window|center': () => null,
+    'plugin:dialog|open': () => options.chosenFolder ?? null,
+    'plugin:opener|open_url': () => null,
+    app_website_url: () => 'https://quorvel.example',
+    api_check_session: () => null,
+    api_logout: () => null,
+    api_get_download_dir: () => state.downloadDir,
+    api_set_download_dir: ({ path }) => {
+      state.downloadDir = path
+      return null
+    },
+    api_get_games: () => games,
+    api_get_installed_versions: () => installed,
+    api_get_available_channels: () => options.channels ?? ['beta', 'live'],
+    // Oldest first: the library takes the last version of each game as the current one.
+    api_get_game_versions: ({ channel }) => [...(versions[channel ?? 'live'] ?? [])].reverse(),
+    api_get_version_history: ({ gameId, channel }) =>
+      (versions[channel ?? 'live'] ?? []).filter((entry) => entry.gameId === gameId),
+    api_get_manifest: ({ versionSlug }) =>
+      (manifestSizes[versionSlug] ?? []).map((size, index) => ({ fileName: `data${index}.pak`, hash, size })),
+    api_install_version: ({ gameId, versionSlug, onProgress }, win) =>
+      new Promise((resolve, reject) => {
+        const channel = Number(String(onProgress).split(':')[1])
+        win.__sampleInstall = {
+          gameId,
+          versionSlug,
+          progress: (downloadedBytes, totalBytes) =>
+            win.__QUORVEL_BRIDGE__.deliver(channel, { downloadedBytes, totalBytes }),
+          finish: () => resolve(null),
+          fail: (text) => reject(text),
+        }
+      }),
+    api_launch_game: () => null,
+    api_list_my_feedback: () => feedback,
+    api_get_polls: () => [],
+    api_get_game_news: ({ gameSlug, page, size }) => {
+      const entries = gameSlug === 'sternenfall' ? news : []
+      return { entries: entries.slice(page * size, page * size + size), page, size, total: entries.length }
+    },
+    api_get_roadmap: ({ gameSlug }) =>
+      gameSlug === 'sternenfall' ? roadmap : { milestones: [], later: [], updatedAt: null },
+    api_get_forum: ({ gameSlug }) => (gameSlug === 'sternenfall' ? forum : { categories: [], latest: [] }),
+    api_mark_notifications_read: () => {
+      state.unread = 0
+      return null
+    },
+    api_mark_notification_read: () => {
+      state.unread = Math.max(0, state.unread - 1)
+      return null
+    },
+    api_count_unread_notifications: () => state.unread,
+    api_get_notifications: ({ page, size }) => ({
+      entries: notifications.map((entry, index) => ({ ...entry, read: index >= state.unread })),
+      unread: state.unread,
+      page,
+      size,
+      total: 35,
+    }),
+  }
+}
