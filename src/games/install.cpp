@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "api/operations/manifests.hpp"
 #include "api/platform_id.hpp"
@@ -68,6 +69,7 @@ std::future<Result> start_check(ReceivedFile received) {
   std::promise<Result> promise;
   std::future<Result> result = promise.get_future();
   auto* rt = runtime::Runtime::current();
+  if (rt == nullptr) throw std::logic_error("install_version outside a runtime");
   boost::asio::post(rt->blocking_pool(), [received = std::move(received), promise = std::move(promise)]() mutable {
     try {
       promise.set_value(received.file->finish(received.read_error));

@@ -58,6 +58,7 @@ class GamesFixture : public ::testing::Test, public app::AppFixture {
       std::optional<std::string> body;
       {
         std::lock_guard lock(mutex_);
+        file_ports_.push_back(req.remote_port);
         hook = file_hook_;
         auto it = files_.find({req.matches[1], req.get_param_value("path")});
         if (it != files_.end()) body = it->second;
@@ -138,6 +139,14 @@ class GamesFixture : public ::testing::Test, public app::AppFixture {
   std::map<std::pair<std::string, std::string>, std::string> files_;
   std::function<bool(const httplib::Request&, httplib::Response&)> file_hook_;
   std::vector<InstallProgress> progress_;
+  std::vector<int> file_ports_;
+
+ public:
+  // The client port of each file request: one port means one reused connection.
+  std::vector<int> file_ports() {
+    std::lock_guard lock(mutex_);
+    return file_ports_;
+  }
 };
 
 }  // namespace quorvel::games

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "faulty_fs.hpp"
 #include "games/paths.hpp"
@@ -62,6 +63,8 @@ TEST_F(InstallTest, FirstInstallPutsTheFilesInPlaceAndRecordsThem) {
                                                        "/api/manifest/g-1.0/file?path=data\\level.pak",
                                                        "/api/manifest/g-1.0/file?path=empty.txt"}));
   EXPECT_EQ(requests().front().query.find("version")->second, "g-1.0");
+  const auto ports = file_ports();
+  EXPECT_EQ(std::set<int>(ports.begin(), ports.end()).size(), 1u) << "the connection is reused";
   EXPECT_TRUE(progress().empty());
 }
 
