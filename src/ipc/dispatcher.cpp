@@ -75,8 +75,9 @@ asio::awaitable<void> run_task(std::shared_ptr<const void> keep_table, const Com
 }  // namespace
 
 bool Dispatcher::dispatch(Invocation&& invocation) {
+  // The table holds exactly the commands with a row, under their exact names.
   auto it = table_->entries.find(invocation.command);
-  if (it == table_->entries.end() || find_command(invocation.command) == nullptr) return false;
+  if (it == table_->entries.end()) return false;
   const Entry& entry = it->second;
 
   if (const auto* in_place = std::get_if<InPlaceHandler>(&entry.handler)) {

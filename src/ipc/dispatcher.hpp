@@ -37,8 +37,9 @@ class CommandCall {
   // In the order of the signature's arguments.
   const std::vector<ArgValue>& values() const { return args_; }
 
-  // The decoded value of `key`. Asking for a key the command does not have, or with another
-  // kind's type, is a programming fault and throws std::logic_error.
+  // The decoded value of `key`. Asking for a key the command does not have (std::logic_error)
+  // or with another kind's type (std::bad_variant_access) is a programming fault and throws;
+  // the call is then answered with the fault's text.
   template <class T>
   T& get(std::string_view key) {
     return std::get<T>(args_[index(key)]);
