@@ -1,0 +1,384 @@
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import GameDetail from '../../src/components/GameDetail.vue'
+import { actionDisabled, actionLabel, progressPercent, sizeText } from '../../src/components/gameActions.js'
+import { installFakeNative, removeFakeNative } from '../support/fakeNative.js'
+import { sampleLauncher } from '../support/sampleLauncher.js'
+
+const GB = 1024 ** 3
+
+const version = (slug, name, extra = {}) => ({ id: slug.length, gameId: 1, gameSlug: 'sternenfall', name, slug, launchExecutable: 'g', channel: 'live', ...extra })
+const baseGame = {
+  id: 1,
+  name: 'Sternenfall',
+  slug: 'sternenfall',
+  title: 'Sternenfall',
+  tagline: 'Baue deine Flotte.',
+  description: null,
+  publicPage: true,
+  size: 'Unbekannt',
+  isInstalled: false,
+  isDownloading: false,
+  hasUpdate: false,
+  activeChannel: 'live',
+  currentVersion: version('sternenfall-1-2', '1.2.0'),
+}
+
+let calls
+let mounted = []
+async function mountPage(game = {}, props = {}, overrides = {}) {
+  calls = installFakeNative(window, { ...sampleLauncher(), ...overrides })
+  const wrapper = mount(GameDetail, {
+    props: { game: { ...baseGame, ...game }, channels: ['live'], selectedChannel: 'live', ...props },
+    attachTo: document.body,
+  })
+  mounted.push(wrapper)
+  await flushPromises()
+  return wrapper
+}
+const commands = (name) => calls.filter((c) => c.cmd === name)
+const tabs = (wrapper) => wrapper.findAll('.tab').map((tab) => tab.text())
+const activeTab = (wrapper) => wrapper.find('.tab.active').text()
+const clickTab = async (wrapper, label) => {
+  await wrapper.findAll('.tab').find((tab) => tab.text().startsWith(label)).trigger('click')
+  await flushPromises()
+}
+const focus = async () => {
+  window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', true)
+  await flushPromises()
+}
+
+beforeEach(() => {
+  localStorage.clear()
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+afterEach(() => {
+  for (const wrapper of mounted) wrapper.unmount()
+  mounted = []
+  document.body.innerHTML = ''
+  removeFakeNative(window)
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('main button wording', () => {
+  const downloading = { isDownloading: true }
+  it.each([
+    ['not installed, size known', { totalSizeBytes: 1610612736 }, false, 'Installieren (1.50 GB)'],
+    ['not installed, size unknown', { size: 'Unbekannt' }, false, 'Installieren'],
+    ['downloading half', { ...downloading, downloadedBytes: 524288000, totalSizeBytes: 1048576000 }, false, 'Lädt herunter... (500.0 MB / 1000.0 MB)'],
+    ['download start with a fetched size', { ...downloading, downloadedBytes: 0, totalSizeBytes: 1610612736 }, false, 'Lädt herunter... (0.0 MB / 1.50 GB)'],
+    ['download start without a size', { ...downloading, downloadedBytes: 0, size: 'Unbekannt' }, false, 'Lädt herunter... (0%)'],
+    ['a percentage above 100', { ...downloading, downloadProgress: 140 }, false, 'Lädt herunter... (100%)'],
+    ['update with size', { isInstalled: true, hasUpdate: true, size: '2.00 GB' }, false, 'Update (2.00 GB)'],
+    ['update without size', { isInstalled: true, hasUpdate: true }, false, 'Update'],
+    ['installed', { isInstalled: true, totalSizeBytes: GB }, false, 'Spielen'],
+    ['launching', { isInstalled: true }, true, 'Spiel startet...'],
+  ])('%s', (_, game, launching, label) => {
+    expect(actionLabel(game, launching)).toBe(label)
+  })
+
+  it.each([
+    [{ totalSizeBytes: 3, downloadedBytes: 1 }, 33.33],
+    [{ totalSizeBytes: 1048576000, downloadedBytes: 524288000 }, 50],
+    [{ totalSizeBytes: 100, downloadedBytes: 150 }, 100],
+    [{ totalSizeBytes: 0, downloadProgress: 100 }, 100],
+    [{ downloadProgress: 250 }, 100],
+    [{}, 0],
+  ])('progress of %j is %d %', (game, percent) => {
+    expect(progressPercent(game)).toBe(percent)
+  })
+
+  it('only a fetched size or a meaningful size text counts as known', () => {
+    expect(sizeText({ size: 'Unbekannt' })).toBeNull()
+    expect(sizeText({ size: '' })).toBeNull()
+    expect(sizeText({ size: '3.0 MB' })).toBe('3.0 MB')
+    expect(sizeText({ totalSizeBytes: 0, size: 'Unbekannt' })).toBe('0.0 MB')
+  })
+
+  it.each([
+    [{}, false, false, false],
+    [{}, false, true, true],
+    [{ isInstalled: true, hasUpdate: true }, false, true, true],
+    [{ isInstalled: true }, false, true, false],
+    [{ isInstalled: true }, true, false, true],
+    [{ isDownloading: true }, false, true, true],
+  ])('disabled for %j launching=%s downloadActive=%s: %s', (game, launching, active, disabled) => {
+    expect(actionDisabled(game, launching, active)).toBe(disabled)
+  })
+})
+
+describe('action bar', () => {
+  it('shows version, size and a channel drop-down that is disabled while versions load', async () => {
+    const wrapper = await mountPage(
+      { isInstalled: true, version: '1.1.0', installedVersion: { gameId: 1, versionSlug: 'sternenfall-1-1', versionName: '1.1.0' }, hasUpdate: true },
+      { channels: ['beta', 'live'], isLoadingVersions: true },
+    )
+    const facts = wrapper.findAll('.action-facts dt').map((dt, i) => [dt.text(), wrapper.findAll('.action-facts dd')[i].text()])
+    expect(facts.slice(0, 2)).toEqual([['Version', '1.1.0'], ['Größe', 'Unbekannt']])
+    expect(wrapper.find('.channel-select').attributes('disabled')).toBeDefined()
+    expect(wrapper.find('.channel-spinner').exists()).toBe(true)
+    expect(wrapper.find('.btn-action').classes()).toContain('btn-update')
+    await wrapper.setProps({ isLoadingVersions: false })
+    await wrapper.find('.channel-select').setValue('beta')
+    expect(wrapper.emitted('select-channel')).toEqual([['beta']])
+  })
+
+  it('without an active channel asks the history of "live" and the versions without a channel', async () => {
+    const wrapper = await mountPage({ activeChannel: undefined, currentVersion: undefined })
+    expect(commands('api_get_version_history').map((c) => c.args)).toEqual([{ gameId: 1, channel: 'live' }])
+    expect(commands('api_get_game_versions').map((c) => c.args)).toEqual([{ channel: null }])
+    // The size comes from the first version of the game in that answer.
+    expect(commands('api_get_manifest').map((c) => c.args)).toEqual([{ versionSlug: 'sternenfall-1-0' }])
+    expect(wrapper.emitted('update')[0][0]).toMatchObject({ id: 1, totalSizeBytes: expect.any(Number) })
+  })
+
+  it('a click on an uninstalled game asks the library to install it', async () => {
+    const wrapper = await mountPage()
+    await wrapper.find('.btn-action').trigger('click')
+    expect(wrapper.emitted('install')).toEqual([[1]])
+    expect(commands('api_launch_game')).toHaveLength(0)
+  })
+
+  it('shows the channel error above the install error', async () => {
+    const wrapper = await mountPage({ installError: 'Download fehlgeschlagen' }, { channelError: 'Channel konnten nicht geladen werden' })
+    expect(wrapper.findAll('.action-errors p').map((p) => p.text())).toEqual([
+      'Channel konnten nicht geladen werden',
+      'Download fehlgeschlagen',
+    ])
+  })
+})
+
+describe('version history', () => {
+  const history = [
+    version('v4', '1.3.0', { releaseNotes: 'Neu **fett**', createdAt: '2025-03-10T10:00:00Z' }),
+    version('v3', '1.2.0', { createdAt: '2025-01-07T23:30:00Z' }),
+    version('v2', '1.1.0'),
+    version('v1', '1.0.0'),
+  ]
+  const pills = (wrapper) =>
+    wrapper.findAll('.history-entry').map((entry) => [
+      entry.find('.history-name').text(),
+      entry.findAll('.history-pill').map((pill) => pill.text()),
+    ])
+
+  it.each([
+    ['v2', [['1.3.0', ['Neu']], ['1.2.0', ['Neu']], ['1.1.0', ['Installiert']], ['1.0.0', []]]],
+    ['v4', [['1.3.0', ['Installiert']], ['1.2.0', []], ['1.1.0', []], ['1.0.0', []]]],
+    ['gone', [['1.3.0', []], ['1.2.0', []], ['1.1.0', []], ['1.0.0', []]]],
+  ])('with version %s installed marks the newer entries "Neu"', async (slug, marks) => {
+    const wrapper = await mountPage(
+      { isInstalled: true, installedVersion: { gameId: 1, versionSlug: slug, versionName: slug } },
+      {},
+      { api_get_version_history: () => history },
+    )
+    expect(pills(wrapper)).toEqual(marks)
+  })
+
+  it('shows dates as dd.mm.yyyy in local time and notes or "Keine Änderungshinweise."', async () => {
+    const wrapper = await mountPage({}, {}, { api_get_version_history: () => history })
+    const entries = wrapper.findAll('.history-entry')
+    expect(entries.map((e) => e.find('.history-date').text())).toEqual(['10.03.2025', '08.01.2025', '', ''])
+    expect(entries[0].find('.history-notes strong').text()).toBe('fett')
+    expect(entries[1].find('.history-notes').text()).toBe('Keine Änderungshinweise.')
+  })
+
+  it.each([
+    ['an empty history', () => [], 'Noch keine Versionen in diesem Channel.'],
+    ['a failure', () => Promise.reject('Verlauf kaputt'), 'Verlauf kaputt'],
+  ])('%s', async (_, answer, text) => {
+    const wrapper = await mountPage({}, {}, { api_get_version_history: answer })
+    expect(wrapper.find('.history').text()).toBe(`Update-Verlauf${text}`)
+  })
+
+  it('keeps only the answer of the latest request', async () => {
+    const answers = []
+    const wrapper = await mountPage({}, {}, { api_get_version_history: () => new Promise((resolve) => answers.push(resolve)) })
+    await wrapper.setProps({ game: { ...baseGame, activeChannel: 'beta' } })
+    await flushPromises()
+    expect(answers).toHaveLength(2)
+    answers[1]([version('beta-1', 'Beta 1')])
+    await flushPromises()
+    answers[0]([version('live-1', 'Live 1')])
+    await flushPromises()
+    expect(wrapper.findAll('.history-name').map((n) => n.text())).toEqual(['Beta 1'])
+  })
+})
+
+describe('tabs and overview', () => {
+  it('a game without a public page has only "Übersicht" and "Feedback" and loads no public content', async () => {
+    const wrapper = await mountPage({ publicPage: false, description: 'Eine **Fabrik**.' })
+    expect(tabs(wrapper)).toEqual(['Übersicht', 'Feedback'])
+    expect(commands('api_get_game_news')).toHaveLength(0)
+    expect(commands('api_get_roadmap')).toHaveLength(0)
+    expect(commands('api_get_forum')).toHaveLength(0)
+    expect(wrapper.findAll('.section-title').map((t) => t.text())).toEqual(['Über das Spiel'])
+    expect(wrapper.find('.about strong').text()).toBe('Fabrik')
+  })
+
+  it('a public game shows all tabs, the news, the forum threads and the roadmap teaser', async () => {
+    const wrapper = await mountPage({}, { feedback: [{ id: 1, gameId: 1, unreadReplies: 2 }, { id: 2, gameId: 1, unreadReplies: 1 }] })
+    expect(tabs(wrapper)).toEqual(['Übersicht', 'Neuigkeiten', 'Roadmap', 'Forum', 'Feedback 3'])
+    expect(wrapper.find('.tab-badge').attributes('title')).toBe('3 neue Antworten')
+    const cards = wrapper.findAll('.news-card')
+    expect(cards).toHaveLength(3)
+    expect(cards[0].find('.news-meta').text()).toBe('2. März 2025Version 1.2.0für Windows und Linux')
+    expect(cards[0].find('.news-title').text()).toBe('Version 1.2.0 ist da')
+    expect(cards[1].find('.news-pill').classes()).toContain('post')
+    expect(cards[2].find('.news-link').text()).toBe('Änderungen ansehen →')
+    expect(wrapper.find('.section-head .section-link').text()).toBe('Alle 4 ansehen →')
+    expect(wrapper.findAll('.thread-row')).toHaveLength(2)
+    expect(wrapper.find('.thread-row .thread-meta').text()).toContain('in Ideen')
+    const teaser = wrapper.findAll('.side-card')[1]
+    expect(teaser.find('.side-title').text()).toBe('Gerade in Arbeit')
+    expect(teaser.find('[role="progressbar"]').attributes('aria-label')).toBe('1 von 3 Punkten fertig')
+    expect(wrapper.find('.feedback-unread').text()).toBe('3 neue Antworten')
+    expect(wrapper.find('.feedback-button').text()).toBe('Antworten lesen')
+  })
+
+  it('a pending update shows its notes, and the status card both versions', async () => {
+    const wrapper = await mountPage({
+      isInstalled: true,
+      hasUpdate: true,
+      installedVersion: { gameId: 1, versionSlug: 'sternenfall-1-1', versionName: '1.1.0' },
+      currentVersion: version('sternenfall-1-2', '1.2.0'),
+    })
+    expect(wrapper.find('.update-title').text()).toBe('Neu in Version 1.2.0')
+    expect(wrapper.find('.update-box .release-notes').text()).toBe('Keine Änderungshinweise.')
+    expect(wrapper.findAll('.status-pill').map((p) => p.text())).toEqual(['Installiert', 'Update verfügbar'])
+    expect(wrapper.findAll('.status-list > div').map((d) => d.text())).toEqual(['Installiert1.1.0', 'Neueste im Channel live1.2.0'])
+  })
+
+  it('choosing the active tab again starts its panel afresh; the hero is compact off the overview', async () => {
+    const wrapper = await mountPage()
+    await clickTab(wrapper, 'Forum')
+    expect(wrapper.find('.hero').classes()).toContain('compact')
+    const forum = () => wrapper.findComponent({ name: 'ForumPanel' })
+    const first = forum().vm.$.uid
+    await clickTab(wrapper, 'Übersicht')
+    // The forum stays alive, hidden, while other tabs are shown.
+    expect(forum().vm.$.uid).toBe(first)
+    expect(forum().isVisible()).toBe(false)
+    await clickTab(wrapper, 'Forum')
+    expect(forum().vm.$.uid).toBe(first)
+    await clickTab(wrapper, 'Forum')
+    expect(forum().vm.$.uid).not.toBe(first)
+    expect(wrapper.find('.hero').classes()).toContain('compact')
+  })
+
+  it('a public page that goes away while its tab is open falls back to the overview', async () => {
+    const wrapper = await mountPage()
+    await clickTab(wrapper, 'Roadmap')
+    await wrapper.setProps({ game: { ...baseGame, publicPage: false } })
+    await flushPromises()
+    expect(activeTab(wrapper)).toBe('Übersicht')
+  })
+})
+
+describe('seen markers and news notifications', () => {
+  it('the news dot shows until the news tab is opened, which stores the newest date', async () => {
+    const wrapper = await mountPage()
+    expect(wrapper.find('.tab-dot[title="Neu seit deinem letzten Besuch"]').exists()).toBe(true)
+    expect(wrapper.find('.tab-dot[title="Geändert seit deinem letzten Besuch"]').exists()).toBe(true)
+    await clickTab(wrapper, 'Neuigkeiten')
+    expect(localStorage.getItem('quorvel_seen_news_sternenfall')).toBe('2025-03-02T10:00:00Z')
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('seenBefore')).toBeNull()
+    expect(commands('api_mark_notifications_read').map((c) => c.args)).toEqual([{ gameId: 1, kinds: ['NEWS_POST', 'RELEASE'] }])
+    expect(wrapper.emitted('notifications-changed')).toHaveLength(1)
+    await clickTab(wrapper, 'Roadmap')
+    expect(localStorage.getItem('quorvel_seen_roadmap_sternenfall')).toBe('2025-03-01T12:00:00Z')
+    expect(wrapper.find('.tab-dot').exists()).toBe(false)
+    await clickTab(wrapper, 'Neuigkeiten')
+    expect(commands('api_mark_notifications_read')).toHaveLength(2)
+  })
+
+  it('a later visit with a newer entry shows the dot again and hands the panel the earlier date', async () => {
+    localStorage.setItem('quorvel_seen_news_sternenfall', '2025-02-20T09:30:00+01:00')
+    localStorage.setItem('quorvel_seen_roadmap_sternenfall', '2025-03-01T13:00:00+01:00')
+    const wrapper = await mountPage()
+    expect(wrapper.find('.tab-dot[title="Neu seit deinem letzten Besuch"]').exists()).toBe(true)
+    // The same instant in another offset is not a change.
+    expect(wrapper.find('.tab-dot[title="Geändert seit deinem letzten Besuch"]').exists()).toBe(false)
+    await clickTab(wrapper, 'Neuigkeiten')
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('seenBefore')).toBe('2025-02-20T09:30:00+01:00')
+  })
+})
+
+describe('requests from notifications', () => {
+  it.each([
+    [{ tab: 'feedback', feedbackId: 501 }, true, 'Feedback', ['FeedbackPanel', 'requestedFeedback', 501]],
+    [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumPanel', 'openThread', 41]],
+    [{ tab: 'news', postSlug: 'willkommen' }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', 'willkommen']],
+    [{ tab: 'news', postSlug: null }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
+    [{ tab: 'forum', threadId: 41 }, false, 'Übersicht', null],
+    [{ tab: 'news', postSlug: 'x' }, false, 'Übersicht', null],
+    [{ tab: 'overview' }, true, 'Übersicht', null],
+  ])('%j with publicPage %s opens %s', async (request, publicPage, tab, handed) => {
+    const wrapper = await mountPage({ publicPage }, { request })
+    expect(activeTab(wrapper)).toBe(tab)
+    expect(wrapper.emitted('request-handled')).toHaveLength(1)
+    if (handed) {
+      const [name, prop, value] = handed
+      expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
+      if (name === 'ForumPanel') expect(wrapper.findComponent({ name }).props('openThreadFrom')).toBe('overview')
+    }
+  })
+
+  it('a request arriving on an open page is acted on too', async () => {
+    const wrapper = await mountPage()
+    await wrapper.setProps({ request: { tab: 'feedback', feedbackId: 7 } })
+    await flushPromises()
+    expect(activeTab(wrapper)).toBe('Feedback')
+    expect(wrapper.emitted('request-handled')).toHaveLength(1)
+  })
+})
+
+describe('reloads on focus', () => {
+  it('reloads polls and public content only once they are 60 s old, never under an open news tab', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const wrapper = await mountPage()
+    expect(commands('api_get_polls')).toHaveLength(1)
+    expect(commands('api_get_game_news')).toHaveLength(1)
+    vi.setSystemTime(5_059_000)
+    await focus()
+    expect(commands('api_get_polls')).toHaveLength(1)
+    expect(commands('api_get_game_news')).toHaveLength(1)
+    vi.setSystemTime(5_060_000)
+    await focus()
+    expect(commands('api_get_polls')).toHaveLength(2)
+    expect(commands('api_get_game_news')).toHaveLength(2)
+    expect(commands('api_get_roadmap')).toHaveLength(2)
+    await clickTab(wrapper, 'Neuigkeiten')
+    vi.setSystemTime(5_200_000)
+    await focus()
+    expect(commands('api_get_polls')).toHaveLength(3)
+    expect(commands('api_get_game_news')).toHaveLength(2)
+  })
+
+  it('drops news answers of an older load, and "load more" asks for the next page', async () => {
+    const answers = []
+    const wrapper = await mountPage({}, {}, {
+      api_get_game_news: ({ page }) => new Promise((resolve) => answers.push({ page, resolve })),
+    })
+    const entry = (n) => ({ type: 'POST', slug: `p${n}`, title: `Beitrag ${n}`, summary: null, versionName: null, platforms: [], releaseNotes: null, date: '2025-01-01T00:00:00Z' })
+    answers[0].resolve({ entries: Array.from({ length: 10 }, (_, i) => entry(i)), page: 0, size: 10, total: 25 })
+    await flushPromises()
+    await clickTab(wrapper, 'Neuigkeiten')
+    wrapper.findComponent({ name: 'NewsPanel' }).vm.$emit('load-more')
+    await flushPromises()
+    expect(answers.map((a) => a.page)).toEqual([0, 1])
+    answers[1].resolve({ entries: [entry(10)], page: 1, size: 10, total: 25 })
+    await flushPromises()
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(11)
+    // A page for another game: the answer under way is dropped.
+    wrapper.findComponent({ name: 'NewsPanel' }).vm.$emit('load-more')
+    await flushPromises()
+    await wrapper.setProps({ game: { ...baseGame, id: 9, slug: 'anders' } })
+    await flushPromises()
+    answers[2].resolve({ entries: [entry(99)], page: 1, size: 10, total: 25 })
+    await flushPromises()
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(0)
+  })
+})
