@@ -1,17 +1,17 @@
-import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { describe, expect, it, vi } from 'vitest'
 import NotificationBell from '../../src/components/NotificationBell.vue'
-import { installFakeNative, removeFakeNative } from '../support/fakeNative.js'
+import { useScreens } from '../support/screens.js'
 
 const entry = (id, read = false, extra = {}) => ({
   id, kind: 'NEWS_POST', gameId: 1, gameSlug: 'sternenfall', gameName: 'Sternenfall', text: `Meldung ${id}`,
   subjectId: null, subjectKey: 'post', count: 1, path: null, read, updatedAt: '2025-03-02T10:00:00Z', ...extra,
 })
 
-let calls
-let mounted = []
-async function mountBell(handlers) {
-  calls = installFakeNative(window, {
+const screens = useScreens()
+const commands = screens.commands
+function mountBell(handlers) {
+  return screens.mountScreen(NotificationBell, {
     api_count_unread_notifications: () => 0,
     api_get_notifications: () => ({ entries: [], unread: 0, page: 0, size: 20, total: 0 }),
     api_mark_notification_read: () => null,
@@ -20,29 +20,12 @@ async function mountBell(handlers) {
     'plugin:opener|open_url': () => null,
     ...handlers,
   })
-  const wrapper = mount(NotificationBell, { attachTo: document.body })
-  mounted.push(wrapper)
-  await flushPromises()
-  return wrapper
 }
-const commands = (name) => calls.filter((c) => c.cmd === name)
 const button = (wrapper) => wrapper.find('.bell-button')
 async function openPanel(wrapper) {
   await button(wrapper).trigger('click')
   await flushPromises()
 }
-
-beforeEach(() => {
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-})
-afterEach(() => {
-  for (const wrapper of mounted) wrapper.unmount()
-  mounted = []
-  document.body.innerHTML = ''
-  removeFakeNative(window)
-  vi.useRealTimers()
-  vi.restoreAllMocks()
-})
 
 describe('the bell', () => {
   it.each([
@@ -76,7 +59,7 @@ describe('the bell', () => {
     await vi.advanceTimersByTimeAsync(0)
     expect(wrapper.find('.bell-badge').text()).toBe('4')
     wrapper.unmount()
-    mounted = []
+    screens.mounted = []
     await vi.advanceTimersByTimeAsync(120000)
     expect(commands('api_count_unread_notifications')).toHaveLength(3)
   })

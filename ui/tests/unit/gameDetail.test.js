@@ -1,9 +1,9 @@
-import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { describe, expect, it, vi } from 'vitest'
 import GameDetail from '../../src/components/GameDetail.vue'
 import { actionDisabled, actionLabel, progressPercent, sizeText } from '../../src/components/gameActions.js'
-import { installFakeNative, removeFakeNative } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
+import { useScreens } from '../support/screens.js'
 
 const GB = 1024 ** 3
 
@@ -24,19 +24,12 @@ const baseGame = {
   currentVersion: version('sternenfall-1-2', '1.2.0'),
 }
 
-let calls
-let mounted = []
-async function mountPage(game = {}, props = {}, overrides = {}) {
-  calls = installFakeNative(window, { ...sampleLauncher(), ...overrides })
-  const wrapper = mount(GameDetail, {
+const screens = useScreens()
+const mountPage = (game = {}, props = {}, overrides = {}) =>
+  screens.mountScreen(GameDetail, { ...sampleLauncher(), ...overrides }, {
     props: { game: { ...baseGame, ...game }, channels: ['live'], selectedChannel: 'live', ...props },
-    attachTo: document.body,
   })
-  mounted.push(wrapper)
-  await flushPromises()
-  return wrapper
-}
-const commands = (name) => calls.filter((c) => c.cmd === name)
+const commands = screens.commands
 const tabs = (wrapper) => wrapper.findAll('.tab').map((tab) => tab.text())
 const activeTab = (wrapper) => wrapper.find('.tab.active').text()
 const clickTab = async (wrapper, label) => {
@@ -47,20 +40,6 @@ const focus = async () => {
   window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', true)
   await flushPromises()
 }
-
-beforeEach(() => {
-  localStorage.clear()
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-})
-afterEach(() => {
-  for (const wrapper of mounted) wrapper.unmount()
-  mounted = []
-  document.body.innerHTML = ''
-  removeFakeNative(window)
-  vi.useRealTimers()
-  vi.restoreAllMocks()
-})
 
 describe('main button wording', () => {
   const downloading = { isDownloading: true }

@@ -1,46 +1,24 @@
-import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { describe, expect, it, vi } from 'vitest'
 import GameLibrary from '../../src/components/GameLibrary.vue'
 import { coalesceByFrame, downloadProgressText, gameStateLabel, readLastGame } from '../../src/components/library.js'
-import { installFakeNative, pending, removeFakeNative } from '../support/fakeNative.js'
+import { pending } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
+import { useScreens } from '../support/screens.js'
 
 const ADA = { id: '1', username: 'ada', email: 'ada@example.org' }
 const GB = 1024 ** 3
 const MB = 1024 ** 2
 
-let calls
-let mounted = []
-function mountOnly() {
-  const wrapper = mount(GameLibrary, { props: { user: ADA }, attachTo: document.body })
-  mounted.push(wrapper)
-  return wrapper
-}
-async function mountLibrary(overrides = {}, options = {}) {
-  calls = installFakeNative(window, { ...sampleLauncher(options), ...overrides })
-  const wrapper = mountOnly()
-  await flushPromises()
-  return wrapper
-}
-const commands = (name) => calls.filter((c) => c.cmd === name)
+const screens = useScreens()
+const mountLibrary = (overrides = {}, options = {}) =>
+  screens.mountScreen(GameLibrary, { ...sampleLauncher(options), ...overrides }, { props: { user: ADA } })
+const commands = screens.commands
 // The page's own size lookup asks without a channel before the library's versions arrive.
 const libraryVersionLoads = () => commands('api_get_game_versions').filter((c) => c.args.channel !== null)
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
 const heroName = (wrapper) => wrapper.find('.hero-name').text()
 const mainButton = (wrapper) => wrapper.find('.btn-action')
-
-beforeEach(() => {
-  localStorage.clear()
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'error').mockImplementation(() => {})
-})
-afterEach(() => {
-  for (const wrapper of mounted) wrapper.unmount()
-  mounted = []
-  document.body.innerHTML = ''
-  removeFakeNative(window)
-  vi.restoreAllMocks()
-})
 
 describe('start of the library', () => {
   it.each([
@@ -311,8 +289,7 @@ describe('the download folder', () => {
   })
 
   it('outside the launcher the setting is unavailable and focus is not watched', async () => {
-    const wrapper = mountOnly()
-    await flushPromises()
+    const wrapper = await screens.mountScreen(GameLibrary, null, { props: { user: ADA } })
     await wrapper.findAll('.nav-item')[1].trigger('click')
     expect(wrapper.find('.settings-path').text()).toBe('Im Browser nicht verfügbar')
     expect(wrapper.find('.settings-button').text()).toBe('Nur in der Desktop-App verfügbar')
