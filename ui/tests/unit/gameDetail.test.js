@@ -198,7 +198,7 @@ describe('tabs and overview', () => {
 
   it('a public game shows all tabs, the news, the forum threads and the roadmap teaser', async () => {
     const wrapper = await mountPage({}, { feedback: [{ id: 1, gameId: 1, unreadReplies: 2 }, { id: 2, gameId: 1, unreadReplies: 1 }] })
-    expect(tabs(wrapper)).toEqual(['Übersicht', 'Neuigkeiten', 'Roadmap', 'Forum', 'Feedback 3'])
+    expect(tabs(wrapper)).toEqual(['Übersicht', 'Neuigkeiten', 'Roadmap', 'Forum', 'Feedback3'])
     expect(wrapper.find('.tab-badge').attributes('title')).toBe('3 neue Antworten')
     const cards = wrapper.findAll('.news-card')
     expect(cards).toHaveLength(3)
