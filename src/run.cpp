@@ -11,7 +11,9 @@
 #include "app/run.hpp"
 #include "app/startup.hpp"
 #include "context/application_context.hpp"
+#include "community/command_rows.hpp"
 #include "context/embedded_assets.hpp"
+#include "games/play_session.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/local_rows.hpp"
 #include "ipc/router.hpp"
@@ -49,14 +51,27 @@ void run() {
   // Every command runs as its own task on this runtime; it lives until the process ends.
   auto commands = std::make_unique<runtime::Runtime>();
   std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
-  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows({})}) {
+  ipc::AccountHooks account_hooks{.open_url = nullptr, .stop_all_sessions = games::stop_all_sessions};
+  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows(std::move(account_hooks)),
+                      community::community_command_rows()}) {
     rows.insert(rows.end(), more.begin(), more.end());
   }
   auto router = std::make_shared<ipc::Router>(
       std::make_shared<ipc::Dispatcher>(state, commands->executor(), std::move(rows)));
-  builder.on_invoke([router](shell::BridgeRequest r) {
+  // The application handle exists once the shell runs; commands arrive only after that.
+  auto app_handle = std::make_shared<std::optional<shell::AppHandle>>();
+  builder.setup([app_handle](shell::AppHandle& app) -> std::expected<void, std::string> {
+    app_handle->emplace(app);
+    return {};
+  });
+  auto app_control = std::make_shared<ipc::FunctionAppControl>(
+      [app_handle](int code) {
+        if (*app_handle) (*app_handle)->exit(code);
+      },
+      nullptr);
+  builder.on_invoke([router, app_control](shell::BridgeRequest r) {
     router->route({std::move(r.command), std::move(r.args_json), std::move(r.window_label), "", r.local,
-                   std::move(r.reply), std::move(r.channel), nullptr});
+                   std::move(r.reply), std::move(r.channel), app_control});
   });
 
   std::optional<context::ApplicationContext> ctx;

@@ -34,6 +34,23 @@ class AppControl {
   virtual void bring_main_window_forward() = 0;
 };
 
+// An AppControl made of two functions, for start-up to build from the shell's handle.
+class FunctionAppControl final : public AppControl {
+ public:
+  FunctionAppControl(std::function<void(int)> exit, std::function<void()> bring_forward)
+      : exit_(std::move(exit)), bring_forward_(std::move(bring_forward)) {}
+  void exit(int code) override {
+    if (exit_) exit_(code);
+  }
+  void bring_main_window_forward() override {
+    if (bring_forward_) bring_forward_();
+  }
+
+ private:
+  std::function<void(int)> exit_;
+  std::function<void()> bring_forward_;
+};
+
 // The page waits on a promise: it is answered exactly once. An invocation that is dropped
 // unanswered (its task ended by a fault) rejects with kNoAnswer instead of hanging the page.
 class Resolver {

@@ -4,6 +4,7 @@
 #include "app/json_text.hpp"
 #include "games/catalogue.hpp"
 #include "games/install.hpp"
+#include "games/launch.hpp"
 #include "games/manifest.hpp"
 #include "ipc/encoding.hpp"
 
@@ -50,6 +51,8 @@ void write_value(std::string& out, const nlohmann::json& value) {
     case T::discarded: out += "null"; return;
   }
 }
+
+constexpr std::string_view kNoApplication = "Die Anwendung ist nicht erreichbar";
 
 Answer json_reply(std::expected<nlohmann::json, std::string> result) {
   if (!result) return std::unexpected(std::move(result.error()));
@@ -113,6 +116,18 @@ std::vector<CommandRow> games_command_rows() {
   }));
   rows.push_back(task("api_get_installed_versions", [](CommandCall& c) -> asio::awaitable<Answer> {
     co_return encode_installed_versions(co_await games::api_get_installed_versions(c.state()));
+  }));
+  rows.push_back(task("api_launch_game", [](CommandCall& c) -> asio::awaitable<Answer> {
+    co_return reply(co_await games::api_launch_game(c.state(), c.int64("gameId")));
+  }));
+  rows.push_back(task("app_quit", [](CommandCall& c) -> asio::awaitable<Answer> {
+    // Without the application handle nothing could end the process: say so instead of
+    // answering as if it had quit.
+    std::shared_ptr<AppControl> app = c.shared_app();
+    if (!app) co_return std::unexpected(std::string(kNoApplication));
+    games::ExitApp exit_app = [app](int code) { app->exit(code); };
+    co_await games::app_quit(c.state(), exit_app);
+    co_return encode_null();
   }));
   return rows;
 }

@@ -22,7 +22,7 @@ struct AccountHooks {
 };
 
 // api_get_games, api_get_game_versions, api_get_version_history, api_get_available_channels,
-// api_get_manifest, api_install_version, api_get_installed_versions.
+// api_get_manifest, api_install_version, api_get_installed_versions, api_launch_game, app_quit.
 std::vector<CommandRow> games_command_rows();
 
 // api_get_current_user, api_check_session, and with their hooks api_login_browser and
