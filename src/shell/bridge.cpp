@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <deque>
 #include <thread>
 
@@ -32,9 +33,10 @@ namespace {
 
 using detail::ViewLink;
 
-std::thread::id main_thread;
+// Set when the bridge is made, before any other thread can post.
+std::atomic<std::thread::id> main_thread;
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+bool on_main_thread() { return std::this_thread::get_id() == main_thread.load(); }
 
 void drain(ViewLink& link) {
   for (;;) {
@@ -220,7 +222,7 @@ bool is_local_page(std::string_view uri) {
 }
 
 Bridge::Bridge(BridgeHandler handler) : handler_(std::make_shared<BridgeHandler>(std::move(handler))) {
-  main_thread = std::this_thread::get_id();
+  main_thread.store(std::this_thread::get_id());
 }
 
 Bridge::~Bridge() = default;
