@@ -1,11 +1,13 @@
 // Serves the built page as the launcher does (with its Content-Security-Policy) and drives
 // Debian's chromium through playwright-core.
 
+import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:http'
 import { tmpdir } from 'node:os'
 import { delimiter, dirname, extname, join, normalize, resolve } from 'node:path'
+import { after, before } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 import { build } from 'vite'
@@ -149,4 +151,35 @@ export async function screenshot(page, name) {
   const path = join(resultsDir, `${name}.png`)
   await page.screenshot({ path })
   return path
+}
+
+/**
+ * For one test file: builds and serves the page and starts the browser before its tests,
+ * and stops both after them. `withPage(scenario, body, openOptions)` runs `body` on a fresh
+ * page and then requires that the page kept its Content-Security-Policy and reported no errors.
+ */
+export function useBrowserSuite() {
+  let server
+  let browser
+  before(async () => {
+    server = await servePage()
+    browser = await launchBrowser()
+  })
+  after(async () => {
+    await browser?.close()
+    await server?.close()
+  })
+  return {
+    async withPage(scenario, body, openOptions) {
+      const session = await openPage(browser, server.url, scenario, openOptions)
+      try {
+        await body(session.page)
+        const violations = await session.page.evaluate(() => window.__cspViolations)
+        assert.deepEqual(violations, [], 'the page breaks its Content-Security-Policy')
+        assert.deepEqual(session.problems, [], 'the page reported errors')
+      } finally {
+        await session.close()
+      }
+    },
+  }
 }

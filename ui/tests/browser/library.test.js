@@ -1,35 +1,22 @@
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
-import { launchBrowser, openPage, screenshot, servePage } from './harness.js'
+import { describe, it } from 'node:test'
+import { screenshot, useBrowserSuite } from './harness.js'
 
-let server
-let browser
-
-before(async () => {
-  server = await servePage()
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const suite = useBrowserSuite()
 
 const ADA = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
 const GB = 1024 ** 3
 
 async function withLibrary(body, { viewport = { width: 1440, height: 900 }, storage = {}, library = {} } = {}) {
   const scenario = { login: 'pending', library, storage: { quorvel_user: ADA, ...storage } }
-  const session = await openPage(browser, server.url, scenario, { ready: '.sidebar', viewport })
-  try {
-    await session.page.locator('.game-row').first().waitFor()
-    await body(session.page)
-    const violations = await session.page.evaluate(() => window.__cspViolations)
-    assert.deepEqual(violations, [], 'the page breaks its Content-Security-Policy')
-    assert.deepEqual(session.problems, [], 'the page reported errors')
-  } finally {
-    await session.close()
-  }
+  await suite.withPage(
+    scenario,
+    async (page) => {
+      await page.locator('.game-row').first().waitFor()
+      await body(page)
+    },
+    { ready: '.sidebar', viewport },
+  )
 }
 
 /** Layout faults a screenshot would show: sideways overflow, text cut off, a missing font. */

@@ -1,31 +1,8 @@
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
-import { launchBrowser, openPage, screenshot, servePage } from './harness.js'
+import { describe, it } from 'node:test'
+import { screenshot, useBrowserSuite } from './harness.js'
 
-let server
-let browser
-
-before(async () => {
-  server = await servePage()
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
-
-async function withPage(scenario, body) {
-  const session = await openPage(browser, server.url, scenario)
-  try {
-    await body(session.page)
-    const violations = await session.page.evaluate(() => window.__cspViolations)
-    assert.deepEqual(violations, [], 'the page breaks its Content-Security-Policy')
-    assert.deepEqual(session.problems, [], 'the page reported errors')
-  } finally {
-    await session.close()
-  }
-}
+const { withPage } = useBrowserSuite()
 
 function box(page, selector) {
   return page.locator(selector).boundingBox()
