@@ -118,6 +118,12 @@ describe('library inside the launcher (sample games)', () => {
       await assertSoundLayout(page, pageScrollers)
       await assertNoOverlap(page, '.action-bar > *')
       await screenshot(page, 'game-installing')
+      await page.getByRole('tab', { name: 'Roadmap' }).click()
+      const compactBar = await bar.boundingBox()
+      assert.equal(compactBar.height, 6)
+      await assertSoundLayout(page, pageScrollers)
+      await screenshot(page, 'game-installing-compact')
+      await page.getByRole('tab', { name: 'Übersicht' }).click()
 
       await page.evaluate(() => window.__sampleInstall.finish())
       await page.getByText('Spielen', { exact: true }).waitFor()
