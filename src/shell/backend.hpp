@@ -7,6 +7,7 @@
 
 #include "context/application_context.hpp"
 #include "shell/bridge.hpp"
+#include "shell/window.hpp"
 
 namespace quorvel::shell {
 
@@ -25,6 +26,15 @@ class Backend {
   virtual int run_loop() = 0;
   // Thread-safe; takes effect on the main thread.
   virtual void request_exit(int code) = 0;
+
+  // Main thread. Every window created from now on reports its events here.
+  virtual void set_window_events(WindowEventHandler handler) = 0;
+  // Main thread: the open window with this label, or any one window with a page; null when
+  // there is none.
+  virtual std::shared_ptr<AppWindow> window(std::string_view label) = 0;
+  virtual std::shared_ptr<AppWindow> any_window() = 0;
+  // An event to the pages (window.__QUORVEL_BRIDGE__.emit); nothing without a bridge.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
 };
 
 // The backend of this platform. The context must outlive it.

@@ -12,8 +12,11 @@
 
 #include "shell/automation.hpp"
 #include "shell/backend.hpp"
+#include "shell/gtk_window.hpp"
+#include "shell/opener.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/window_icon.hpp"
+#include "platform/fatal.hpp"
 
 namespace quorvel::shell {
 
@@ -40,6 +43,7 @@ struct LoopState {
 struct OpenWindow {
   GtkWidget* window;
   WebKitWebView* view;
+  std::shared_ptr<GtkAppWindow> app;
 };
 
 class GtkBackend final : public Backend {
@@ -74,6 +78,23 @@ class GtkBackend final : public Backend {
   }
 
   void set_bridge(std::shared_ptr<Bridge> bridge) override { bridge_ = std::move(bridge); }
+
+  void set_window_events(WindowEventHandler handler) override { window_events_ = std::move(handler); }
+
+  std::shared_ptr<AppWindow> window(std::string_view label) override {
+    for (const OpenWindow& w : windows_) {
+      if (w.app->label() == label) return w.app;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<AppWindow> any_window() override {
+    return windows_.empty() ? nullptr : windows_.front().app;
+  }
+
+  void emit(std::string_view event, std::string payload_json) override {
+    if (bridge_) bridge_->emit(event, std::move(payload_json));
+  }
 
   std::expected<void, std::string> create_windows() override {
     for (const context::WindowSettings& settings : ctx_->config.windows) {
@@ -160,6 +181,9 @@ class GtkBackend final : public Backend {
     WebKitWebView* view = make_web_view(s);
     if (bridge_) bridge_->attach(view, s.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    auto app = std::make_shared<GtkAppWindow>(GTK_WINDOW(window), view, s, [this](AppWindow& w, WindowEvent e) {
+      if (window_events_) window_events_(w, e);
+    });
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
@@ -168,7 +192,7 @@ class GtkBackend final : public Backend {
     } else {
       gtk_widget_show(GTK_WIDGET(view));
     }
-    windows_.push_back({window, view});
+    windows_.push_back({window, view, std::move(app)});
     return windows_.back();
   }
 
@@ -187,7 +211,8 @@ class GtkBackend final : public Backend {
   }
 
   // The page can reach the bridge, so the view shows only the web UI's own pages: any other
-  // navigation of the view and every new window are refused.
+  // navigation of the view and every new window are refused. A clicked link to a web page
+  // opens in the system browser instead (within the opener's scope).
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -201,6 +226,10 @@ class GtkBackend final : public Backend {
     std::string_view target = uri ? uri : "";
     const std::string own = std::string(kPageScheme) + ":";
     if (target.starts_with(own) || target == "about:blank") return FALSE;
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        (target.starts_with("http://") || target.starts_with("https://"))) {
+      if (auto opened = open_url(target); !opened) platform::warn_line("Warnung: " + opened.error());
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -256,6 +285,7 @@ class GtkBackend final : public Backend {
   WebKitWebView* automation_view_ = nullptr;  // the main view, until a session takes it
   std::vector<OpenWindow> windows_;
   std::shared_ptr<Bridge> bridge_;
+  WindowEventHandler window_events_;
   std::shared_ptr<LoopState> state_ = std::make_shared<LoopState>();
 };
 

@@ -4,12 +4,15 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context/application_context.hpp"
 #include "shell/bridge.hpp"
+#include "shell/plugins.hpp"
+#include "shell/single_instance.hpp"
 
 namespace quorvel::shell {
 
@@ -32,16 +35,40 @@ class AppHandle {
   // Ends the event loop; Builder::run then returns the code. Callable from any thread: the
   // request is carried to the GTK main thread.
   void exit(int code);
+  // The quit road of "Beenden" and of the shell's own close box: the quit task given to
+  // Builder::on_quit (stop every play session, then exit with 0), else exit(0) at once.
+  // Callable from any thread.
+  void quit();
+  // Brings the main window back from the tray, the task bar or behind other windows.
+  // Callable from any thread.
+  void bring_main_window_forward();
+
+  // Inside the shell only.
+  const std::shared_ptr<detail::AppCore>& core() const { return core_; }
 
  private:
   std::shared_ptr<detail::AppCore> core_;
 };
 
 using SetupStep = std::function<std::expected<void, std::string>(AppHandle&)>;
+// Starts the quit task and returns at once; the task ends with AppHandle::exit(0).
+using QuitTask = std::function<void(AppHandle)>;
+using SecondInstanceCallback =
+    std::function<void(AppHandle&, const std::vector<std::string>& args, std::string_view cwd)>;
+
+// The second start as the running instance handles it: the main window comes forward.
+void on_second_instance(AppHandle& app, const std::vector<std::string>& args, std::string_view cwd);
 
 class Builder {
  public:
+  Builder();
+
   Builder& plugin(Plugin p);
+  // Registers the single-instance plugin with the name this process already holds (see
+  // claim_single_instance): once the application runs, each later start runs `callback`
+  // on the main thread.
+  Builder& single_instance(InstanceGuard guard, SecondInstanceCallback callback);
+  Builder& on_quit(QuitTask task);
   // Runs once when the application starts, after its windows exist and before the event
   // loop. A failure ends run() with kSetupFailurePrefix and the step's error.
   Builder& setup(SetupStep step);
@@ -49,6 +76,12 @@ class Builder {
   Builder& on_invoke(BridgeHandler handler);
 
   const std::vector<Plugin>& plugins() const { return plugins_; }
+
+  // The plugin commands ("plugin:<plugin>|<command>" that passed the permission check) go
+  // here, on the main thread. Before the application runs they fail.
+  std::function<void(PluginCall)> plugin_commands();
+  // A handle of the application this builder runs; live from run() on.
+  AppHandle handle() const;
 
   // Creates the context's start-up windows, serves the page scheme and runs the event loop
   // on the calling (main) thread. Returns the code requested with AppHandle::exit, or 0 when
@@ -58,6 +91,9 @@ class Builder {
  private:
   std::vector<Plugin> plugins_;
   std::vector<SetupStep> setup_steps_;
+  std::shared_ptr<detail::AppCore> core_;
+  std::optional<InstanceGuard> instance_;
+  SecondInstanceCallback on_second_instance_;
   BridgeHandler invoke_;
 };
 
