@@ -129,7 +129,7 @@ export function useGameActions(props, emit) {
 
   let sizeGameId = null
   watch(
-    () => [props.game.id, props.game.currentVersion?.slug],
+    [() => props.game.id, () => props.game.currentVersion?.slug],
     ([id]) => {
       if (sizeGameId !== null && sizeGameId !== id) sizeSlug = null
       sizeGameId = id

@@ -313,6 +313,23 @@ describe('requests from notifications', () => {
   })
 })
 
+describe('patches of the game record', () => {
+  it('a download patch of the same game reloads neither public content, polls, history nor size', async () => {
+    const wrapper = await mountPage()
+    const counts = () =>
+      ['api_get_game_news', 'api_get_polls', 'api_get_version_history', 'api_get_manifest'].map((c) => commands(c).length)
+    const before = counts()
+    for (let bytes = 0; bytes < 3; bytes += 1) {
+      await wrapper.setProps({ game: { ...baseGame, isDownloading: true, downloadedBytes: bytes, totalSizeBytes: 10 } })
+      await flushPromises()
+    }
+    expect(counts()).toEqual(before)
+    await wrapper.setProps({ game: { ...baseGame, currentVersion: version('sternenfall-1-3', '1.3.0') } })
+    await flushPromises()
+    expect(counts()).toEqual([before[0], before[1], before[2] + 1, before[3] + 1])
+  })
+})
+
 describe('reloads on focus', () => {
   it('reloads polls and public content only once they are 60 s old, never under an open news tab', async () => {
     vi.useFakeTimers({ toFake: ['Date'] })
