@@ -106,6 +106,11 @@ describe('library inside the launcher (sample games)', () => {
       await assertNoOverlap(page, '.action-bar > *')
       await assertNoOverlap(page, '.overview > *')
       await screenshot(page, 'game-before-install')
+      await page.locator('.game-page').evaluate((el) => el.scrollTo(0, el.scrollHeight))
+      await assertNoOverlap(page, '.thread-row > *')
+      await assertNoOverlap(page, '.history-head > *')
+      await screenshot(page, 'game-overview-lower')
+      await page.locator('.game-page').evaluate((el) => el.scrollTo(0, 0))
 
       await button.click()
       await page.getByText('Lädt herunter... (0.0 MB / 1.50 GB)').waitFor()
