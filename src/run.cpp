@@ -5,11 +5,14 @@
 #include <optional>
 #include <system_error>
 
+#include <boost/asio/detached.hpp>
+
 #include "account/token_store.hpp"
 #include "app/app_state.hpp"
 #include "app/context_thread.hpp"
 #include "app/run.hpp"
 #include "app/startup.hpp"
+#include "build_settings.hpp"
 #include "context/application_context.hpp"
 #include "community/command_rows.hpp"
 #include "context/embedded_assets.hpp"
@@ -20,11 +23,22 @@
 #include "ipc/subsystem_rows.hpp"
 #include "platform/fatal.hpp"
 #include "runtime/runtime.hpp"
+#include "shell/opener.hpp"
 #include "shell/shell.hpp"
 
 namespace quorvel::app {
 
 void run() {
+  // A second start hands over to the running launcher before it reads or writes anything:
+  // two processes must never save config.json at the same time.
+  auto instance = shell::claim_single_instance(build::kIdentifier, shell::own_arguments(),
+                                               shell::own_working_folder());
+  if (instance && !instance->has_value()) {
+    std::fflush(nullptr);
+    std::exit(0);
+  }
+  if (!instance) platform::warn_line("Warnung: Einzelinstanz-Sperre nicht verfügbar: " + instance.error());
+
   std::string base_url = api_base_url_from_env();
   auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url, account::load_stored_token));
 
@@ -38,8 +52,15 @@ void run() {
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
 
   shell::Builder builder;
-  builder.plugin(shell::Plugin::SingleInstance)
-      .plugin(shell::Plugin::Dialog)
+  if (instance) {
+    builder.single_instance(std::move(**instance),
+                            [](shell::AppHandle& app, const std::vector<std::string>& args, std::string_view cwd) {
+                              shell::on_second_instance(app, args, cwd);
+                            });
+  } else {
+    builder.plugin(shell::Plugin::SingleInstance);
+  }
+  builder.plugin(shell::Plugin::Dialog)
       .plugin(shell::Plugin::Opener)
       .plugin(shell::Plugin::Updater)
       .plugin(shell::Plugin::Process);
@@ -51,13 +72,30 @@ void run() {
   // Every command runs as its own task on this runtime; it lives until the process ends.
   auto commands = std::make_unique<runtime::Runtime>();
   std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
-  ipc::AccountHooks account_hooks{.open_url = nullptr, .stop_all_sessions = games::stop_all_sessions};
+  ipc::AccountHooks account_hooks{
+      .open_url = [](std::string url) { return shell::open_url(url); },
+      .stop_all_sessions = games::stop_all_sessions};
   for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows(std::move(account_hooks)),
                       community::community_command_rows()}) {
     rows.insert(rows.end(), more.begin(), more.end());
   }
   auto router = std::make_shared<ipc::Router>(
       std::make_shared<ipc::Dispatcher>(state, commands->executor(), std::move(rows)));
+  builder.setup(shell::setup_tray);
+  builder.on_quit([state, executor = commands->executor()](shell::AppHandle app) {
+    boost::asio::co_spawn(executor, games::quit_task(state, [app](int code) mutable { app.exit(code); }),
+                          boost::asio::detached);
+  });
+  auto plugin_commands = builder.plugin_commands();
+  for (const char* plugin : {"app", "window", "event", "dialog", "opener"}) {
+    router->add_plugin(plugin, [plugin_commands, plugin](std::string_view command, ipc::Invocation call,
+                                                         std::vector<ipc::CommandGrant>) {
+      auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
+      // Plugin calls pass the permission check only from window "main".
+      plugin_commands({plugin, std::string(command), std::move(call.args), std::string(context::kMainWindowLabel),
+                       [resolver](shell::PluginAnswer answer) { resolver->answer(std::move(answer)); }});
+    });
+  }
   // The application handle exists once the shell runs; commands arrive only after that.
   auto app_handle = std::make_shared<std::optional<shell::AppHandle>>();
   builder.setup([app_handle](shell::AppHandle& app) -> std::expected<void, std::string> {
@@ -68,7 +106,9 @@ void run() {
       [app_handle](int code) {
         if (*app_handle) (*app_handle)->exit(code);
       },
-      nullptr);
+      [app_handle] {
+        if (*app_handle) (*app_handle)->bring_main_window_forward();
+      });
   builder.on_invoke([router, app_control](shell::BridgeRequest r) {
     router->route({std::move(r.command), std::move(r.args_json), std::move(r.window_label), "", r.local,
                    std::move(r.reply), std::move(r.channel), app_control});

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -176,7 +178,14 @@ void InstanceGuard::release() {
 }
 
 std::string single_instance_name(std::string_view identifier) {
-  return std::string(identifier) + "-sim-" + std::to_string(::getuid());
+  // FNV-1a of the configuration folder: stable across builds, short enough for the name.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : std::string_view(g_get_user_config_dir())) {
+    hash = (hash ^ c) * 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(identifier) + "-sim-" + std::to_string(::getuid()) + "-" + hex;
 }
 
 std::expected<std::optional<InstanceGuard>, std::string> claim_single_instance(

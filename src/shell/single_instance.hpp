@@ -1,7 +1,8 @@
 #pragma once
-// One launcher per user: the first start holds an abstract Unix socket named after the
-// identifier; a later start connects, hands over its arguments and working folder, and
-// ends. Abstract names need no session bus and vanish with the process that holds them.
+// One launcher per user and configuration folder: the first start holds an abstract Unix
+// socket named after the identifier; a later start connects, hands over its arguments and
+// working folder, and ends. Abstract names need no session bus and vanish with the process
+// that holds them.
 #include <expected>
 #include <functional>
 #include <optional>
@@ -35,8 +36,10 @@ class InstanceGuard {
   unsigned source_ = 0;
 };
 
-// The socket name (without the leading NUL of the abstract namespace). It carries the user
-// id: abstract names are shared by every user of the machine.
+// The socket name (without the leading NUL of the abstract namespace). Abstract names are
+// shared by every user of the machine, so it carries the user id; and it is one launcher
+// per configuration folder (what two launchers must not write at once), so it carries a
+// hash of that folder too.
 std::string single_instance_name(std::string_view identifier);
 
 // The first start gets its guard. A later start delivers `args` and `cwd` to the running
