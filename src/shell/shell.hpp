@@ -56,6 +56,10 @@ using QuitTask = std::function<void(AppHandle)>;
 using SecondInstanceCallback =
     std::function<void(AppHandle&, const std::vector<std::string>& args, std::string_view cwd)>;
 
+// The setup step: the tray menu "Öffnen" / "Beenden", the tray icon with its handlers (a
+// tray that cannot be shown only prints the warning), and the main window's handler.
+std::expected<void, std::string> setup_tray(AppHandle& app);
+
 // The second start as the running instance handles it: the main window comes forward.
 void on_second_instance(AppHandle& app, const std::vector<std::string>& args, std::string_view cwd);
 

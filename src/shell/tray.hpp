@@ -13,8 +13,6 @@
 
 namespace quorvel::shell {
 
-class AppHandle;
-
 class Tray {
  public:
   // `menu` is shown by the host (or on the status icon's menu button); `on_icon` hears the
@@ -34,9 +32,5 @@ class Tray {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The setup step: the menu "Öffnen" / "Beenden", the tray icon with its handlers (a tray
-// that cannot be shown only prints the warning), and the main window's handler.
-std::expected<void, std::string> setup_tray(AppHandle& app);
 
 }  // namespace quorvel::shell
