@@ -11,7 +11,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdint>
-#include <map>
 #include <optional>
 
 #include "account/login_callback.hpp"
@@ -30,7 +29,8 @@ constexpr std::string_view kFollowUp = "GET /callback?state=fuzz-state&code=next
 // Sends the bytes, ends the sending direction and reads the answer until the listener closes.
 asio::awaitable<std::string> exchange(tcp::endpoint endpoint, std::string_view bytes) {
   tcp::socket socket(co_await asio::this_coro::executor);
-  auto [connect_error] = co_await socket.async_connect(endpoint, asio::as_tuple(asio::use_awaitable));
+  auto [connect_error] =
+      co_await socket.async_connect(endpoint, asio::as_tuple(asio::use_awaitable));
   FUZZ_CHECK(!connect_error, "the listener took no connection");
   // The listener may close early (a head too long); the answer tells what it did.
   (void)co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()),
@@ -44,13 +44,6 @@ asio::awaitable<std::string> exchange(tcp::endpoint endpoint, std::string_view b
   socket.set_option(asio::socket_base::linger(true, 0), ignored);
   socket.close(ignored);
   co_return answer;
-}
-
-const std::string& page(std::string_view status, std::string_view text) {
-  static std::map<std::pair<std::string_view, std::string_view>, std::string> pages;
-  auto [it, fresh] = pages.try_emplace({status, text});
-  if (fresh) it->second = account::callback_response(status, text);
-  return it->second;
 }
 
 }  // namespace
@@ -75,17 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       io,
       [&]() -> asio::awaitable<void> {
         first_answer = co_await exchange(endpoint, bytes);
-        if (!first_answer.starts_with("HTTP/1.1 200")) next_answer = co_await exchange(endpoint, kFollowUp);
+        if (!first_answer.starts_with("HTTP/1.1 200"))
+          next_answer = co_await exchange(endpoint, kFollowUp);
       },
       asio::detached);
   io.run();
 
-  const std::string& success = page(account::kStatusOk, account::kPageSuccess);
-  const std::string& failure = page(account::kStatusOk, account::kPageFailure);
-  const std::string& not_found = page(account::kStatusNotFound, account::kPageNotFound);
+  static const std::string success =
+      account::callback_response(account::kStatusOk, account::kPageSuccess);
+  static const std::string failure =
+      account::callback_response(account::kStatusOk, account::kPageFailure);
+  static const std::string not_found =
+      account::callback_response(account::kStatusNotFound, account::kPageNotFound);
   FUZZ_CHECK(outcome.has_value(), "the listener did not finish");
   if (first_answer == success || first_answer == failure) {
-    FUZZ_CHECK(outcome->has_value() == (first_answer == success), "the page does not match the outcome");
+    FUZZ_CHECK(outcome->has_value() == (first_answer == success),
+               "the page does not match the outcome");
     if (!outcome->has_value()) {
       FUZZ_CHECK(outcome->error() == account::kInvalidCallback ||
                      outcome->error().starts_with("Anmeldung fehlgeschlagen: "),
@@ -93,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  FUZZ_CHECK(first_answer.empty() || first_answer == not_found, "an answer that is none of the pages");
+  FUZZ_CHECK(first_answer.empty() || first_answer == not_found,
+             "an answer that is none of the pages");
   FUZZ_CHECK(next_answer == success, "the next connection was not served");
-  FUZZ_CHECK(outcome->has_value() && **outcome == "next", "the outcome is not the next connection's");
+  FUZZ_CHECK(outcome->has_value() && **outcome == "next",
+             "the outcome is not the next connection's");
   return 0;
 }

@@ -1,19 +1,20 @@
 #pragma once
 // What every fuzz target asserts with: a broken property prints what broke and aborts, so
 // libFuzzer keeps the input as a crash.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "api/json/read_error.hpp"
 
-#define FUZZ_CHECK(condition, what)                                                 \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
-      std::fprintf(stderr, "fuzz check failed at %s:%d: %s (%s)\n", __FILE__, __LINE__, \
-                   what, #condition);                                               \
-      std::abort();                                                                 \
-    }                                                                               \
+#define FUZZ_CHECK(condition, what)                                                           \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
+      std::fprintf(stderr, "fuzz check failed at %s:%d: %s (%s)\n", __FILE__, __LINE__, what, \
+                   #condition);                                                               \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)
 
 namespace quorvel::fuzz {

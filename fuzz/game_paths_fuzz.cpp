@@ -1,6 +1,7 @@
 // Server-given names that become folders and files under the download directory. Holds: a
 // name is refused with its text, or it is made only of plain names (no separator, no NUL,
 // no "." or "..", no drive) and stays inside whatever folder it is joined to.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
 
   if (auto folder = games::version_folder_name(text)) {
-    FUZZ_CHECK(is_plain_name(*folder) && !is_drive(*folder), "a version folder that is no plain name");
-    FUZZ_CHECK(text.find(*folder) != std::string_view::npos, "a version folder not taken from the name");
+    FUZZ_CHECK(is_plain_name(*folder) && !is_drive(*folder),
+               "a version folder that is no plain name");
+    FUZZ_CHECK(text.find(*folder) != std::string_view::npos,
+               "a version folder not taken from the name");
   } else {
     FUZZ_CHECK(folder.error() == games::kInvalidVersionName, "version name refusal text");
   }

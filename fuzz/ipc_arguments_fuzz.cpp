@@ -16,16 +16,26 @@ using ipc::ArgKind;
 // The alternative of ArgValue each kind decodes to.
 size_t value_index(ArgKind kind) {
   switch (kind) {
-    case ArgKind::Text: return 0;
-    case ArgKind::OptionalText: return 1;
-    case ArgKind::Int64: return 2;
-    case ArgKind::OptionalInt64: return 3;
-    case ArgKind::Int32: return 4;
-    case ArgKind::Bool: return 5;
-    case ArgKind::TextList: return 6;
-    case ArgKind::NotificationKinds: return 7;
-    case ArgKind::Reason: return 8;
-    case ArgKind::Channel: return 9;
+    case ArgKind::Text:
+      return 0;
+    case ArgKind::OptionalText:
+      return 1;
+    case ArgKind::Int64:
+      return 2;
+    case ArgKind::OptionalInt64:
+      return 3;
+    case ArgKind::Int32:
+      return 4;
+    case ArgKind::Bool:
+      return 5;
+    case ArgKind::TextList:
+      return 6;
+    case ArgKind::NotificationKinds:
+      return 7;
+    case ArgKind::Reason:
+      return 8;
+    case ArgKind::Channel:
+      return 9;
   }
   return std::variant_npos;
 }
@@ -62,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(value->index() == value_index(spec.kind), "a value of another kind");
     if (spec.kind == ArgKind::Channel) {
-      FUZZ_CHECK(std::get<std::shared_ptr<ipc::Channel>>(*value) != nullptr, "a call without its channel");
+      FUZZ_CHECK(std::get<std::shared_ptr<ipc::Channel>>(*value) != nullptr,
+                 "a call without its channel");
     }
     if (const auto* text = std::get_if<std::string>(&*value)) {
       FUZZ_CHECK(platform::is_valid_utf8(*text), "a text argument that is not UTF-8");

@@ -29,11 +29,11 @@ AppConfig config_of(uint64_t generation) {
   config.download_dir = "/games/generation-" + std::to_string(generation);
   const size_t records = generation % 5 == 0 ? 400 : generation % 7;
   for (size_t i = 0; i < records; ++i) {
-    config.installs.push_back({"https://api.example/" + std::to_string(generation),
-                               static_cast<int64_t>(generation * 1000 + i), "linux-x86_64",
-                               "slug-" + std::to_string(i), "Version \"" + std::to_string(i) + "\"",
-                               "/games/generation-" + std::to_string(generation) + "/ä/" +
-                                   std::string(i % 50, 'x')});
+    config.installs.push_back(
+        {"https://api.example/" + std::to_string(generation),
+         static_cast<int64_t>(generation * 1000 + i), "linux-x86_64", "slug-" + std::to_string(i),
+         "Version \"" + std::to_string(i) + "\"",
+         "/games/generation-" + std::to_string(generation) + "/ä/" + std::string(i % 50, 'x')});
   }
   return config;
 }
@@ -107,8 +107,8 @@ TEST(ConfigCrash, KilledSaveLeavesTheOldOrTheNewConfiguration) {
       ++ended_new;
       saved_last = started;
     } else {
-      ASSERT_EQ(*parsed, config_of(done)) << "round " << round << ": neither generation " << done
-                                          << " nor " << started;
+      ASSERT_EQ(*parsed, config_of(done))
+          << "round " << round << ": neither generation " << done << " nor " << started;
       ++ended_old;
       saved_last = done;
     }
