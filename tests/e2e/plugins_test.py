@@ -128,6 +128,19 @@ class PluginsTest(unittest.TestCase):
         self.assertEqual(self.invoke("plugin:app|name"), {"ok": True, "value": "Quorvel"})
         self.assertEqual(self.invoke("plugin:app|version"), {"ok": True, "value": "0.12.0"})
 
+    def test_close_request_goes_to_a_listening_page_and_the_window_stays(self):
+        heard = self.session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const bridge = window.__QUORVEL_BRIDGE__;
+            bridge.listen('quorvel://close-requested', () => done('heard'));
+            bridge.invoke('plugin:event|listen', {event: 'quorvel://close-requested'})
+              .then(() => bridge.invoke('plugin:window|close'))
+              .catch(error => done('failed: ' + error));
+        """)
+        self.assertEqual(heard, "heard")
+        self.assertTrue(x_window()["viewable"])
+        self.assertEqual(self.session.title(), TITLE)
+
     def test_without_a_tray_the_warning_prints_once_and_the_launcher_goes_on(self):
         wait_for(lambda: TRAY_WARNING in self.driver.log(), "the tray warning")
         self.assertEqual(self.driver.log().count(TRAY_WARNING), 1)

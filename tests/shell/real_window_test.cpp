@@ -10,6 +10,7 @@
 #include "shell/app_core.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/shell.hpp"
+#include "shell_fixture.hpp"
 #include "shell/tray.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -22,20 +23,6 @@ namespace quorvel::shell {
 namespace {
 
 using nlohmann::json;
-
-context::ApplicationContext test_context() {
-  context::ApplicationContext ctx;
-  ctx.config.product_name = "Quorvel";
-  ctx.config.version = "0.12.0";
-  ctx.config.identifier = "com.example.quorvel.test";
-  context::WindowSettings main;
-  main.label = "main";
-  main.url = "index.html";
-  main.title = "Quorvel Game Launcher";
-  ctx.config.windows.push_back(main);
-  ctx.product = context::product_info_for("0.12.0");
-  return ctx;
-}
 
 // What the X server says about a window.
 struct XState {
@@ -150,7 +137,7 @@ class RealWindow : public ::testing::Test {
           new std::shared_ptr<Run>(run), [](gpointer data) { delete static_cast<std::shared_ptr<Run>*>(data); });
       return {};
     });
-    auto code = builder.run(test_context());
+    auto code = builder.run(test_context("com.example.quorvel.test"));
     EXPECT_TRUE(code) << (code ? "" : code.error());
     return code.value_or(-1);
   }
