@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "shell/app_core.hpp"
@@ -84,6 +85,8 @@ class RealWindow : public ::testing::Test {
       env_.set(name, (home_ / name).string());
     }
     env_.set("NO_AT_BRIDGE", "1");
+    // The file chooser saves its settings; nothing of a test belongs in the real ones.
+    env_.set("GSETTINGS_BACKEND", "memory");
   }
 
   std::shared_ptr<detail::AppCore> core() const { return builder.handle().core(); }
@@ -258,6 +261,53 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
   EXPECT_EQ(run_stages(std::move(stages)), 0);
   EXPECT_EQ(answer, PluginAnswer(R"("In_Tray")"));
   EXPECT_FALSE(core()->has_tray_icon());
+}
+
+// The first file chooser dialog among the toplevels, or null.
+GtkDialog* open_file_chooser() {
+  GList* all = gtk_window_list_toplevels();
+  GtkDialog* found = nullptr;
+  for (GList* l = all; l && !found; l = l->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_DIALOG(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {
+  const std::string games = (home_ / "Spiele").string();
+  std::filesystem::create_directories(home_ / "Spiele" / "Quorvel");
+  const std::string chosen = games + "/Quorvel";
+  std::vector<PluginAnswer> answers;
+  auto ask = [&] {
+    builder.plugin_commands()({"dialog", "open", {{"directory", true}, {"multiple", false}, {"defaultPath", games}},
+                               "main", [&](PluginAnswer a) { answers.push_back(a); }});
+  };
+  std::vector<Stage> stages = {
+      until_shown(),
+      {"picker up", ask, [] { return open_file_chooser() != nullptr; }},
+      {"choose a folder",
+       [&] {
+         GtkDialog* picker = open_file_chooser();
+         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(picker)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+         gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(picker), chosen.c_str());
+       },
+       [&] {
+         char* selected = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(open_file_chooser()));
+         const bool ok = selected && chosen == selected;
+         g_free(selected);
+         if (ok) gtk_dialog_response(open_file_chooser(), GTK_RESPONSE_ACCEPT);
+         return ok;
+       }},
+      {"answered", nullptr, [&] { return answers.size() == 1; }},
+      {"picker again", ask, [] { return open_file_chooser() != nullptr; }},
+      {"cancel", [] { gtk_dialog_response(open_file_chooser(), GTK_RESPONSE_CANCEL); },
+       [&] { return answers.size() == 2; }},
+  };
+  EXPECT_EQ(run_stages(std::move(stages)), 0);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], PluginAnswer(json(chosen).dump()));
+  EXPECT_EQ(answers[1], PluginAnswer("null"));
 }
 
 // The tray menu's item with this text, wherever GTK keeps the menu.
