@@ -213,16 +213,21 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
   EXPECT_EQ(run_stages(std::move(stages)), 0);
 }
 
-// The first GtkMessageDialog among the toplevels, or null.
-GtkDialog* open_message_box() {
+// The first visible toplevel dialog of this type, or null.
+GtkDialog* visible_dialog(GType type) {
   GList* all = gtk_window_list_toplevels();
   GtkDialog* found = nullptr;
   for (GList* l = all; l && !found; l = l->next) {
-    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_DIALOG(l->data);
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      found = GTK_DIALOG(l->data);
+    }
   }
   g_list_free(all);
   return found;
 }
+
+GtkDialog* open_message_box() { return visible_dialog(GTK_TYPE_MESSAGE_DIALOG); }
+GtkDialog* open_file_chooser() { return visible_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG); }
 
 std::vector<std::string> button_labels(GtkDialog* dialog) {
   std::vector<std::string> out;
@@ -261,17 +266,6 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
   EXPECT_EQ(run_stages(std::move(stages)), 0);
   EXPECT_EQ(answer, PluginAnswer(R"("In_Tray")"));
   EXPECT_FALSE(core()->has_tray_icon());
-}
-
-// The first file chooser dialog among the toplevels, or null.
-GtkDialog* open_file_chooser() {
-  GList* all = gtk_window_list_toplevels();
-  GtkDialog* found = nullptr;
-  for (GList* l = all; l && !found; l = l->next) {
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_DIALOG(l->data);
-  }
-  g_list_free(all);
-  return found;
 }
 
 TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {
