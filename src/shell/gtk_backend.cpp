@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/fatal.hpp"
 #include "shell/automation.hpp"
 #include "shell/backend.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/window_icon.hpp"
-#include "platform/fatal.hpp"
 
 namespace quorvel::shell {
 
@@ -79,7 +79,9 @@ class GtkBackend final : public Backend {
 
   void set_bridge(std::shared_ptr<Bridge> bridge) override { bridge_ = std::move(bridge); }
 
-  void set_window_events(WindowEventHandler handler) override { window_events_ = std::move(handler); }
+  void set_window_events(WindowEventHandler handler) override {
+    window_events_ = std::move(handler);
+  }
 
   std::shared_ptr<AppWindow> window(std::string_view label) override {
     for (const OpenWindow& w : windows_) {
@@ -181,9 +183,10 @@ class GtkBackend final : public Backend {
     WebKitWebView* view = make_web_view(s);
     if (bridge_) bridge_->attach(view, s.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    auto app = std::make_shared<GtkAppWindow>(GTK_WINDOW(window), view, s, [this](AppWindow& w, WindowEvent e) {
-      if (window_events_) window_events_(w, e);
-    });
+    auto app = std::make_shared<GtkAppWindow>(GTK_WINDOW(window), view, s,
+                                              [this](AppWindow& w, WindowEvent e) {
+                                                if (window_events_) window_events_(w, e);
+                                              });
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
@@ -226,9 +229,11 @@ class GtkBackend final : public Backend {
     std::string_view target = uri ? uri : "";
     const std::string own = std::string(kPageScheme) + ":";
     if (target.starts_with(own) || target == "about:blank") return FALSE;
-    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+    if (webkit_navigation_action_get_navigation_type(action) ==
+            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         (target.starts_with("http://") || target.starts_with("https://"))) {
-      if (auto opened = open_url(target); !opened) platform::warn_line("Warnung: " + opened.error());
+      if (auto opened = open_url(target); !opened)
+        platform::warn_line("Warnung: " + opened.error());
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;

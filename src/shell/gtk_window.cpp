@@ -16,7 +16,8 @@ struct ScriptCheck {
 void script_checked(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ScriptCheck> check(static_cast<ScriptCheck*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
   if (value) g_object_unref(value);
   if (error) g_error_free(error);
@@ -34,7 +35,8 @@ void message_answered(GtkDialog* dialog, gint response, gpointer data) {
   if (box->answered) return;
   box->answered = true;
   std::optional<std::string> label;
-  if (response >= 0 && static_cast<size_t>(response) < box->labels.size()) label = box->labels[response];
+  if (response >= 0 && static_cast<size_t>(response) < box->labels.size())
+    label = box->labels[response];
   box->done(std::move(label));
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -80,7 +82,8 @@ GtkAppWindow::GtkAppWindow(GtkWindow* window, WebKitWebView* view, const context
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer self) {
+  g_signal_connect(window_, "configure-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer self) {
                      auto* w = static_cast<GtkAppWindow*>(self);
                      if (w->pending_size_ && w->pending_size_->first == e->width &&
                          w->pending_size_->second == e->height) {
@@ -179,7 +182,8 @@ Done GtkAppWindow::hide() {
 Done GtkAppWindow::set_focus() {
   if (!window_) return gone();
   auto minimized = is_minimized();
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || (minimized && *minimized) || gtk_window_is_active(window_)) {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || (minimized && *minimized) ||
+      gtk_window_is_active(window_)) {
     return {};
   }
   gtk_window_present(window_);
@@ -192,7 +196,8 @@ std::optional<MonitorInfo> GtkAppWindow::current_monitor() {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::nullopt;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
@@ -283,20 +288,24 @@ Done GtkAppWindow::start_dragging() {
   if (!window_) return gone();
   if (!last_press_) return std::unexpected("no button press to move the window from");
   const auto* press = reinterpret_cast<const GdkEventButton*>(last_press_);
-  gtk_window_begin_move_drag(window_, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
-                             static_cast<gint>(press->y_root), press->time);
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press->button),
+                             static_cast<gint>(press->x_root), static_cast<gint>(press->y_root),
+                             press->time);
   return {};
 }
 
 void GtkAppWindow::run_page_check(std::string script, std::function<void(bool)> done) {
   if (!view_) return done(false);
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, script_checked, new ScriptCheck{std::move(done)});
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, script_checked,
+                                      new ScriptCheck{std::move(done)});
 }
 
-void GtkAppWindow::message_dialog(MessageDialogSpec spec, std::function<void(std::optional<std::string>)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", spec.message.c_str());
+void GtkAppWindow::message_dialog(MessageDialogSpec spec,
+                                  std::function<void(std::optional<std::string>)> done) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", spec.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
   for (size_t i = 0; i < spec.buttons.size(); ++i) {
     // Plain labels: an "_" in the page's text stays an "_".
@@ -305,7 +314,8 @@ void GtkAppWindow::message_dialog(MessageDialogSpec spec, std::function<void(std
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), button, static_cast<gint>(i));
   }
   g_signal_connect_data(dialog, "response", G_CALLBACK(message_answered),
-                        new MessageBox{std::move(spec.buttons), std::move(done)}, message_box_gone, GConnectFlags(0));
+                        new MessageBox{std::move(spec.buttons), std::move(done)}, message_box_gone,
+                        GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -313,7 +323,8 @@ void GtkAppWindow::open_dialog(OpenDialogSpec spec,
                                std::function<void(std::optional<std::vector<std::string>>)> done) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       spec.title ? spec.title->c_str() : nullptr, window_,
-      spec.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      spec.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, spec.multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -41,7 +41,8 @@ inline constexpr std::string_view kTrayShowId = "show";
 inline constexpr std::string_view kTrayQuitId = "quit";
 inline constexpr std::string_view kTrayShowText = "Öffnen";
 inline constexpr std::string_view kTrayQuitText = "Beenden";
-inline constexpr std::string_view kTrayWarning = "Warnung: Tray-Icon konnte nicht erstellt werden: ";
+inline constexpr std::string_view kTrayWarning =
+    "Warnung: Tray-Icon konnte nicht erstellt werden: ";
 
 struct TrayMenuItem {
   std::string_view id;

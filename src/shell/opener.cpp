@@ -9,7 +9,8 @@ namespace quorvel::shell {
 
 std::expected<std::string, std::string> checked_open_url(std::string_view url) {
   auto refuse = [&] { return std::unexpected("Not allowed to open url " + std::string(url)); };
-  static constexpr std::array<std::string_view, 4> kAllowed = {"mailto:", "tel:", "http://", "https://"};
+  static constexpr std::array<std::string_view, 4> kAllowed = {"mailto:", "tel:", "http://",
+                                                               "https://"};
   std::string_view scheme;
   for (std::string_view prefix : kAllowed) {
     if (url.starts_with(prefix)) scheme = prefix;
@@ -34,7 +35,6 @@ std::expected<std::string, std::string> checked_open_url(std::string_view url) {
   if (!ok) return refuse();
   return text;
 }
-
 
 std::expected<void, std::string> launch_default_handler(const std::string& url) {
   GError* error = nullptr;

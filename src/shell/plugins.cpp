@@ -12,10 +12,13 @@ using nlohmann::json;
 
 constexpr std::string_view kNotRunning = "the application is not running";
 
-std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
+std::string not_found(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
 
 std::string invalid(std::string_view key, const PluginCall& call, std::string_view failure) {
-  return "invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + std::string(failure);
+  return "invalid args `" + std::string(key) + "` for command `" + call.command +
+         "`: " + std::string(failure);
 }
 
 const json* find(const PluginCall& call, std::string_view key) {
@@ -33,7 +36,8 @@ std::expected<double, std::string> size_value(const PluginCall& call, std::strin
   return v->get<double>();
 }
 
-std::expected<bool, std::string> flag(const PluginCall& call, std::string_view key, std::optional<bool> fallback) {
+std::expected<bool, std::string> flag(const PluginCall& call, std::string_view key,
+                                      std::optional<bool> fallback) {
   const json* v = find(call, key);
   if (!v && fallback) return *fallback;
   if (!v) return std::unexpected(invalid(key, call, "missing required key " + std::string(key)));
@@ -41,10 +45,11 @@ std::expected<bool, std::string> flag(const PluginCall& call, std::string_view k
   return v->get<bool>();
 }
 
-std::expected<std::optional<std::string>, std::string> text(const PluginCall& call, std::string_view key,
-                                                            bool required) {
+std::expected<std::optional<std::string>, std::string> text(const PluginCall& call,
+                                                            std::string_view key, bool required) {
   const json* v = find(call, key);
-  if (!v && required) return std::unexpected(invalid(key, call, "missing required key " + std::string(key)));
+  if (!v && required)
+    return std::unexpected(invalid(key, call, "missing required key " + std::string(key)));
   if (!v) return std::optional<std::string>();
   if (!v->is_string()) return std::unexpected(invalid(key, call, "expected a string"));
   return std::optional(v->get<std::string>());
@@ -64,7 +69,8 @@ PluginAnswer json_text(const T& value) {
 std::string close_request_script() {
   return "(() => { const b = window.__QUORVEL_BRIDGE__;"
          " if (!b || typeof b.emit !== 'function') return false;"
-         " b.emit(" + json(std::string(kCloseRequestedEvent)).dump() + ", null); return true; })()";
+         " b.emit(" +
+         json(std::string(kCloseRequestedEvent)).dump() + ", null); return true; })()";
 }
 
 }  // namespace
@@ -103,7 +109,8 @@ PluginAnswer Plugins::window_command(const PluginCall& call, AppWindow& window) 
     if (!m) return "null";
     json out = {{"scaleFactor", m->scale_factor},
                 {"workArea",
-                 {{"position", {{"x", m->x}, {"y", m->y}}}, {"size", {{"width", m->width}, {"height", m->height}}}}}};
+                 {{"position", {{"x", m->x}, {"y", m->y}}},
+                  {"size", {{"width", m->width}, {"height", m->height}}}}}};
     return out.dump();
   }
   if (c == "set_min_size" || c == "set_size") {
@@ -111,7 +118,8 @@ PluginAnswer Plugins::window_command(const PluginCall& call, AppWindow& window) 
     if (!width) return std::unexpected(width.error());
     auto height = size_value(call, "height");
     if (!height) return std::unexpected(height.error());
-    return as_answer(c == "set_size" ? window.set_size(*width, *height) : window.set_min_size(*width, *height));
+    return as_answer(c == "set_size" ? window.set_size(*width, *height)
+                                     : window.set_min_size(*width, *height));
   }
   if (c == "set_skip_taskbar") {
     auto skip = flag(call, "skip", std::nullopt);
@@ -149,7 +157,8 @@ PluginAnswer Plugins::event_command(const PluginCall& call, AppWindow& window) {
       return std::unexpected(invalid("eventId", call, "expected an unsigned integer"));
     }
     const uint64_t wanted = id->get<uint64_t>();
-    std::erase_if(listeners_, [&](const Listener& l) { return l.id == wanted && l.event == **event; });
+    std::erase_if(listeners_,
+                  [&](const Listener& l) { return l.id == wanted && l.event == **event; });
     return "null";
   }
   return std::unexpected(not_found(call.command));
@@ -164,7 +173,8 @@ void Plugins::dialog_command(PluginCall call, AppWindow& window) {
     if (!message) return fail(message.error());
     MessageDialogSpec spec{title->value_or(""), **message, {}};
     if (const json* buttons = find(call, "buttons")) {
-      if (!buttons->is_array() || buttons->empty()) return fail(invalid("buttons", call, "expected a list of labels"));
+      if (!buttons->is_array() || buttons->empty())
+        return fail(invalid("buttons", call, "expected a list of labels"));
       for (const json& b : *buttons) {
         if (!b.is_string()) return fail(invalid("buttons", call, "expected a list of labels"));
         spec.buttons.push_back(b.get<std::string>());
@@ -172,9 +182,10 @@ void Plugins::dialog_command(PluginCall call, AppWindow& window) {
     } else {
       spec.buttons = {"OK"};
     }
-    window.message_dialog(std::move(spec), [answer = std::move(call.answer)](std::optional<std::string> label) {
-      answer(label ? json_text(*label) : PluginAnswer("null"));
-    });
+    window.message_dialog(std::move(spec),
+                          [answer = std::move(call.answer)](std::optional<std::string> label) {
+                            answer(label ? json_text(*label) : PluginAnswer("null"));
+                          });
     return;
   }
   if (call.command == "open") {
@@ -222,10 +233,17 @@ bool Plugins::page_listens(AppWindow& window, std::string_view event) {
 void Plugins::window_event(AppWindow& window, WindowEvent event) {
   if (!host_) return;
   switch (event) {
-    case WindowEvent::FocusGained: host_->emit(kFocusChangedEvent, "true"); break;
-    case WindowEvent::FocusLost: host_->emit(kFocusChangedEvent, "false"); break;
-    case WindowEvent::CloseRequested: request_close(window); break;
-    default: break;
+    case WindowEvent::FocusGained:
+      host_->emit(kFocusChangedEvent, "true");
+      break;
+    case WindowEvent::FocusLost:
+      host_->emit(kFocusChangedEvent, "false");
+      break;
+    case WindowEvent::CloseRequested:
+      request_close(window);
+      break;
+    default:
+      break;
   }
 }
 
@@ -244,17 +262,19 @@ void Plugins::close_without_page(AppWindow& window) {
   if (!host_->has_tray_icon()) return host_->quit();
   if (close_dialog_open_) return;
   close_dialog_open_ = true;
-  MessageDialogSpec spec{std::string(kCloseDialogTitle), std::string(kCloseDialogMessage),
+  MessageDialogSpec spec{std::string(kCloseDialogTitle),
+                         std::string(kCloseDialogMessage),
                          {std::string(kCloseDialogQuit), std::string(kCloseDialogToTray)}};
-  window.message_dialog(std::move(spec), [this, label = window.label()](std::optional<std::string> choice) {
-    close_dialog_open_ = false;
-    if (!host_) return;
-    if (choice && *choice == kCloseDialogQuit) return host_->quit();
-    if (auto w = host_->app_window(label)) {
-      (void)w->set_skip_taskbar(true);
-      (void)w->hide();
-    }
-  });
+  window.message_dialog(std::move(spec),
+                        [this, label = window.label()](std::optional<std::string> choice) {
+                          close_dialog_open_ = false;
+                          if (!host_) return;
+                          if (choice && *choice == kCloseDialogQuit) return host_->quit();
+                          if (auto w = host_->app_window(label)) {
+                            (void)w->set_skip_taskbar(true);
+                            (void)w->hide();
+                          }
+                        });
 }
 
 }  // namespace quorvel::shell

@@ -20,7 +20,8 @@ inline constexpr std::string_view kCloseRequestedEvent = "quorvel://close-reques
 
 // The close box the shell shows itself when the page cannot take the close request.
 inline constexpr std::string_view kCloseDialogTitle = "Launcher schließen?";
-inline constexpr std::string_view kCloseDialogMessage = "Soll der Launcher beendet oder in den Tray minimiert werden?";
+inline constexpr std::string_view kCloseDialogMessage =
+    "Soll der Launcher beendet oder in den Tray minimiert werden?";
 inline constexpr std::string_view kCloseDialogQuit = "Beenden";
 inline constexpr std::string_view kCloseDialogToTray = "In Tray minimieren";
 

@@ -18,7 +18,8 @@ class Tray {
   // `menu` is shown by the host (or on the status icon's menu button); `on_icon` hears the
   // status icon's presses and releases (a StatusNotifier host sends none). When neither kind
   // of tray is there, `on_missing` runs once with the cause.
-  Tray(const context::ApplicationContext& ctx, GtkMenu* menu, std::function<void(const TrayIconEvent&)> on_icon,
+  Tray(const context::ApplicationContext& ctx, GtkMenu* menu,
+       std::function<void(const TrayIconEvent&)> on_icon,
        std::function<void(std::string)> on_missing);
   ~Tray();
   Tray(const Tray&) = delete;

@@ -58,7 +58,8 @@ class AppWindow : public TrayWindow {
 
   // Modal to this window; `done` gets the pressed button's label, or nothing when the box
   // was closed without a choice.
-  virtual void message_dialog(MessageDialogSpec spec, std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void message_dialog(MessageDialogSpec spec,
+                              std::function<void(std::optional<std::string>)> done) = 0;
   // `done` gets the chosen paths, or nothing when cancelled.
   virtual void open_dialog(OpenDialogSpec spec,
                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;

@@ -19,7 +19,9 @@ class FakeWindow final : public AppWindow {
   std::string label() const override { return "main"; }
   uint64_t page_load() const override { return load; }
   std::expected<bool, std::string> is_minimized() override { return false; }
-  Done set_skip_taskbar(bool skip) override { return rec(skip ? "skip_taskbar(on)" : "skip_taskbar(off)"); }
+  Done set_skip_taskbar(bool skip) override {
+    return rec(skip ? "skip_taskbar(on)" : "skip_taskbar(off)");
+  }
   Done unminimize() override { return rec("unminimize"); }
   Done show() override { return rec("show"); }
   Done hide() override { return rec("hide"); }
@@ -36,15 +38,17 @@ class FakeWindow final : public AppWindow {
     log_.push_back("page_check");
     done(page_alive);
   }
-  void message_dialog(MessageDialogSpec spec, std::function<void(std::optional<std::string>)> done) override {
+  void message_dialog(MessageDialogSpec spec,
+                      std::function<void(std::optional<std::string>)> done) override {
     std::string buttons;
     for (auto& b : spec.buttons) buttons += "[" + b + "]";
     log_.push_back("message " + spec.title + "|" + spec.message + "|" + buttons);
     done(choice);
   }
-  void open_dialog(OpenDialogSpec spec, std::function<void(std::optional<std::vector<std::string>>)> done) override {
-    log_.push_back(std::string("open dir=") + (spec.directory ? "1" : "0") + " multiple=" + (spec.multiple ? "1" : "0") +
-                   " default=" + spec.default_path.value_or("-"));
+  void open_dialog(OpenDialogSpec spec,
+                   std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    log_.push_back(std::string("open dir=") + (spec.directory ? "1" : "0") + " multiple=" +
+                   (spec.multiple ? "1" : "0") + " default=" + spec.default_path.value_or("-"));
     done(paths);
   }
 
@@ -87,7 +91,8 @@ struct Fixture {
   Plugins plugins{AppInfo{"Quorvel", "0.12.0", "com.example.launcher"}};
   Fixture() { plugins.set_host(&host); }
 
-  PluginAnswer call(std::string plugin, std::string command, json args = json::object(), std::string label = "main") {
+  PluginAnswer call(std::string plugin, std::string command, json args = json::object(),
+                    std::string label = "main") {
     std::optional<PluginAnswer> answer;
     int answers = 0;
     plugins.call({plugin, command, std::move(args), std::move(label), [&](PluginAnswer a) {
@@ -104,7 +109,8 @@ TEST(Plugins, AppCommandsAnswerTheProductsIdentity) {
   EXPECT_EQ(f.call("app", "version"), PluginAnswer(R"("0.12.0")"));
   EXPECT_EQ(f.call("app", "name"), PluginAnswer(R"("Quorvel")"));
   EXPECT_EQ(f.call("app", "identifier"), PluginAnswer(R"("com.example.launcher")"));
-  EXPECT_EQ(f.call("app", "bundle_type"), PluginAnswer(std::unexpected("Command bundle_type not found")));
+  EXPECT_EQ(f.call("app", "bundle_type"),
+            PluginAnswer(std::unexpected("Command bundle_type not found")));
 }
 
 TEST(Plugins, WindowCommandsReachTheCallingWindow) {
@@ -137,18 +143,26 @@ TEST(Plugins, BadWindowArgumentsAreRefusedBeforeTheWindowIsTouched) {
     json args;
     std::string error;
   } cases[] = {
-      {"set_size", {{"height", 600}}, "invalid args `width` for command `set_size`: missing required key width"},
-      {"set_size", {{"width", "800"}, {"height", 600}},
+      {"set_size",
+       {{"height", 600}},
+       "invalid args `width` for command `set_size`: missing required key width"},
+      {"set_size",
+       {{"width", "800"}, {"height", 600}},
        "invalid args `width` for command `set_size`: expected a finite number of at least 0"},
-      {"set_min_size", {{"width", 800}, {"height", -1}},
+      {"set_min_size",
+       {{"width", 800}, {"height", -1}},
        "invalid args `height` for command `set_min_size`: expected a finite number of at least 0"},
-      {"set_skip_taskbar", json::object(), "invalid args `skip` for command `set_skip_taskbar`: missing required key skip"},
-      {"set_skip_taskbar", {{"skip", 1}}, "invalid args `skip` for command `set_skip_taskbar`: expected a boolean"},
+      {"set_skip_taskbar", json::object(),
+       "invalid args `skip` for command `set_skip_taskbar`: missing required key skip"},
+      {"set_skip_taskbar",
+       {{"skip", 1}},
+       "invalid args `skip` for command `set_skip_taskbar`: expected a boolean"},
       {"set_fullscreen", json::object(), "Command set_fullscreen not found"},
   };
   for (const Case& c : cases) {
     Fixture f;
-    EXPECT_EQ(f.call("window", c.command, c.args), PluginAnswer(std::unexpected(c.error))) << c.command;
+    EXPECT_EQ(f.call("window", c.command, c.args), PluginAnswer(std::unexpected(c.error)))
+        << c.command;
     EXPECT_TRUE(f.host.log.empty()) << c.command;
   }
 }
@@ -157,8 +171,10 @@ TEST(Plugins, CurrentMonitorGivesScaleAndWorkAreaOrNull) {
   Fixture f;
   EXPECT_EQ(f.call("window", "current_monitor"), PluginAnswer("null"));
   f.host.window->monitor = MonitorInfo{1.5, 0, 40, 1920, 1040};
-  EXPECT_EQ(json::parse(*f.call("window", "current_monitor")),
-            json::parse(R"({"scaleFactor":1.5,"workArea":{"position":{"x":0,"y":40},"size":{"width":1920,"height":1040}}})"));
+  EXPECT_EQ(
+      json::parse(*f.call("window", "current_monitor")),
+      json::parse(
+          R"({"scaleFactor":1.5,"workArea":{"position":{"x":0,"y":40},"size":{"width":1920,"height":1040}}})"));
 }
 
 TEST(Plugins, CallsWithoutARunningApplicationOrWindowFail) {
@@ -172,8 +188,9 @@ TEST(Plugins, CallsWithoutARunningApplicationOrWindowFail) {
 }
 
 TEST(Plugins, CloseRequestGoesToAListeningPageAndItsFallbacksOtherwise) {
-  const std::string box = "message Launcher schließen?|Soll der Launcher beendet oder in den Tray minimiert werden?|"
-                          "[Beenden][In Tray minimieren]";
+  const std::string box =
+      "message Launcher schließen?|Soll der Launcher beendet oder in den Tray minimiert werden?|"
+      "[Beenden][In Tray minimieren]";
   struct Case {
     std::string name;
     bool listen;
@@ -186,8 +203,20 @@ TEST(Plugins, CloseRequestGoesToAListeningPageAndItsFallbacksOtherwise) {
       {"page listens", true, false, true, true, std::nullopt, {"page_check"}},
       {"page script died", true, false, false, true, "Beenden", {"page_check", box, "quit"}},
       {"listener from an earlier page load", true, true, true, true, "Beenden", {box, "quit"}},
-      {"no listener, to tray", false, false, true, true, "In Tray minimieren", {box, "skip_taskbar(on)", "hide"}},
-      {"no listener, box dismissed", false, false, true, true, std::nullopt, {box, "skip_taskbar(on)", "hide"}},
+      {"no listener, to tray",
+       false,
+       false,
+       true,
+       true,
+       "In Tray minimieren",
+       {box, "skip_taskbar(on)", "hide"}},
+      {"no listener, box dismissed",
+       false,
+       false,
+       true,
+       true,
+       std::nullopt,
+       {box, "skip_taskbar(on)", "hide"}},
       {"no listener, no tray", false, false, true, false, std::nullopt, {"quit"}},
   };
   for (const Case& c : cases) {
@@ -212,7 +241,8 @@ TEST(Plugins, UnlistenEndsTheCloseListener) {
   f.host.tray = false;
   auto id = f.call("event", "listen", {{"event", "quorvel://close-requested"}});
   ASSERT_TRUE(id);
-  EXPECT_EQ(f.call("event", "unlisten", {{"event", "quorvel://close-requested"}, {"eventId", json::parse(*id)}}),
+  EXPECT_EQ(f.call("event", "unlisten",
+                   {{"event", "quorvel://close-requested"}, {"eventId", json::parse(*id)}}),
             PluginAnswer("null"));
   f.call("window", "close");
   EXPECT_EQ(f.host.log, std::vector<std::string>{"quit"});
@@ -224,7 +254,7 @@ TEST(Plugins, FocusChangesReachThePage) {
   f.plugins.window_event(*f.host.window, WindowEvent::FocusLost);
   f.plugins.window_event(*f.host.window, WindowEvent::Moved);
   EXPECT_EQ(f.host.log, (std::vector<std::string>{"emit quorvel://focus-changed true",
-                                                   "emit quorvel://focus-changed false"}));
+                                                  "emit quorvel://focus-changed false"}));
 }
 
 TEST(Plugins, MessageDialogAnswersTheChosenLabelOrNull) {
@@ -235,14 +265,16 @@ TEST(Plugins, MessageDialogAnswersTheChosenLabelOrNull) {
   f.host.window->choice.reset();
   EXPECT_EQ(f.call("dialog", "message", args), PluginAnswer("null"));
   EXPECT_EQ(f.call("dialog", "message", {{"title", "T"}}),
-            PluginAnswer(std::unexpected("invalid args `message` for command `message`: missing required key message")));
+            PluginAnswer(std::unexpected(
+                "invalid args `message` for command `message`: missing required key message")));
   EXPECT_FALSE(f.call("dialog", "message", {{"message", "M"}, {"buttons", {1, 2}}}));
 }
 
 TEST(Plugins, OpenDialogAnswersOnePathAListOrNull) {
   Fixture f;
   f.host.window->paths = std::vector<std::string>{"/home/p/Spiele"};
-  EXPECT_EQ(f.call("dialog", "open", {{"directory", true}, {"multiple", false}, {"defaultPath", "/home/p"}}),
+  EXPECT_EQ(f.call("dialog", "open",
+                   {{"directory", true}, {"multiple", false}, {"defaultPath", "/home/p"}}),
             PluginAnswer(R"("/home/p/Spiele")"));
   EXPECT_EQ(f.host.log.back(), "open dir=1 multiple=0 default=/home/p");
   f.host.window->paths = std::vector<std::string>{"/a", "/b"};

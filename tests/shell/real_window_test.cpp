@@ -11,8 +11,8 @@
 #include "shell/app_core.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/shell.hpp"
-#include "shell_fixture.hpp"
 #include "shell/tray.hpp"
+#include "shell_fixture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -59,8 +59,8 @@ XState x_state(GtkWindow* window) {
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, id, XInternAtom(d, "_MOTIF_WM_HINTS", False), 0, 5, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, id, XInternAtom(d, "_MOTIF_WM_HINTS", False), 0, 5, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
       data && count >= 3) {
     const auto* v = reinterpret_cast<const long*>(data);
     s.mwm_flags = v[0];
@@ -97,7 +97,8 @@ class RealWindow : public ::testing::Test {
   }
   PluginAnswer call(std::string plugin, std::string command, json args = json::object()) {
     PluginAnswer out = std::unexpected("no answer");
-    builder.plugin_commands()({plugin, command, std::move(args), "main", [&](PluginAnswer a) { out = a; }});
+    builder.plugin_commands()(
+        {plugin, command, std::move(args), "main", [&](PluginAnswer a) { out = a; }});
     return out;
   }
 
@@ -137,7 +138,8 @@ class RealWindow : public ::testing::Test {
             }
             return G_SOURCE_CONTINUE;
           },
-          new std::shared_ptr<Run>(run), [](gpointer data) { delete static_cast<std::shared_ptr<Run>*>(data); });
+          new std::shared_ptr<Run>(run),
+          [](gpointer data) { delete static_cast<std::shared_ptr<Run>*>(data); });
       return {};
     });
     auto code = builder.run(test_context("com.example.quorvel.test"));
@@ -168,23 +170,34 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
          auto monitor = call("window", "current_monitor");
          ASSERT_TRUE(monitor) << monitor.error();
          json m = json::parse(*monitor);
-         GdkMonitor* gm = gdk_display_get_monitor_at_window(gdk_display_get_default(),
-                                                            gtk_widget_get_window(GTK_WIDGET(main_gtk_window())));
+         GdkMonitor* gm = gdk_display_get_monitor_at_window(
+             gdk_display_get_default(), gtk_widget_get_window(GTK_WIDGET(main_gtk_window())));
          gdk_monitor_get_workarea(gm, &area);
          EXPECT_EQ(m["workArea"]["size"]["width"], area.width * m["scaleFactor"].get<double>());
        },
        nullptr},
-      {"set_min_size", [&] { EXPECT_EQ(call("window", "set_min_size", {{"width", 700}, {"height", 500}}), PluginAnswer("null")); },
+      {"set_min_size",
+       [&] {
+         EXPECT_EQ(call("window", "set_min_size", {{"width", 700}, {"height", 500}}),
+                   PluginAnswer("null"));
+       },
        [&] {
          XState s = x_state(main_gtk_window());
          return s.min_width == 700 && s.min_height == 500;
        }},
-      {"set_size", [&] { EXPECT_EQ(call("window", "set_size", {{"width", 900}, {"height", 650}}), PluginAnswer("null")); },
+      {"set_size",
+       [&] {
+         EXPECT_EQ(call("window", "set_size", {{"width", 900}, {"height", 650}}),
+                   PluginAnswer("null"));
+       },
        [&] {
          XState s = x_state(main_gtk_window());
          return s.width == 900 && s.height == 650;
        }},
-      {"set_size below the minimum", [&] { call("window", "set_size", {{"width", 300}, {"height", 200}}); },
+      {"set_size below the minimum",
+       [&] {
+         call("window", "set_size", {{"width", 300}, {"height", 200}});
+       },
        [&] {
          XState s = x_state(main_gtk_window());
          return s.width == 700 && s.height == 500;
@@ -196,7 +209,8 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
        },
        [&] {
          XState s = x_state(main_gtk_window());
-         return s.width == 900 && s.x == area.x + (area.width - 900) / 2 && s.y == area.y + (area.height - 650) / 2;
+         return s.width == 900 && s.x == area.x + (area.width - 900) / 2 &&
+                s.y == area.y + (area.height - 650) / 2;
        }},
       {"hide", [&] { EXPECT_EQ(call("window", "hide"), PluginAnswer("null")); },
        [&] { return !x_state(main_gtk_window()).viewable; }},
@@ -207,7 +221,8 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
          on_second_instance(h, {"launcher"}, "/");
        },
        [&] {
-         return x_state(main_gtk_window()).viewable && !gtk_window_get_skip_taskbar_hint(main_gtk_window());
+         return x_state(main_gtk_window()).viewable &&
+                !gtk_window_get_skip_taskbar_hint(main_gtk_window());
        }},
   };
   EXPECT_EQ(run_stages(std::move(stages)), 0);
@@ -247,9 +262,13 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
       until_shown(),
       {"message box up",
        [&] {
-         builder.plugin_commands()({"dialog", "message",
-                                    {{"title", "Launcher schließen?"}, {"message", "Text"}, {"buttons", {"Beenden", "In_Tray"}}},
-                                    "main", [&](PluginAnswer a) { answer = a; }});
+         builder.plugin_commands()({"dialog",
+                                    "message",
+                                    {{"title", "Launcher schließen?"},
+                                     {"message", "Text"},
+                                     {"buttons", {"Beenden", "In_Tray"}}},
+                                    "main",
+                                    [&](PluginAnswer a) { answer = a; }});
        },
        [&] { return open_message_box() != nullptr; }},
       {"answer the second button",
@@ -261,7 +280,8 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
        },
        [&] { return answer.has_value(); }},
       // No page listens and no tray shows an icon here: closing must still end the launcher.
-      {"close", [&] { EXPECT_EQ(call("window", "close"), PluginAnswer("null")); }, [&] { return quit; }},
+      {"close", [&] { EXPECT_EQ(call("window", "close"), PluginAnswer("null")); },
+       [&] { return quit; }},
   };
   EXPECT_EQ(run_stages(std::move(stages)), 0);
   EXPECT_EQ(answer, PluginAnswer(R"("In_Tray")"));
@@ -274,8 +294,11 @@ TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {
   const std::string chosen = games + "/Quorvel";
   std::vector<PluginAnswer> answers;
   auto ask = [&] {
-    builder.plugin_commands()({"dialog", "open", {{"directory", true}, {"multiple", false}, {"defaultPath", games}},
-                               "main", [&](PluginAnswer a) { answers.push_back(a); }});
+    builder.plugin_commands()({"dialog",
+                               "open",
+                               {{"directory", true}, {"multiple", false}, {"defaultPath", games}},
+                               "main",
+                               [&](PluginAnswer a) { answers.push_back(a); }});
   };
   std::vector<Stage> stages = {
       until_shown(),
@@ -283,7 +306,8 @@ TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {
       {"choose a folder",
        [&] {
          GtkDialog* picker = open_file_chooser();
-         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(picker)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(picker)),
+                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
          gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(picker), chosen.c_str());
        },
        [&] {
@@ -313,7 +337,8 @@ GtkMenuItem* tray_menu_item(const char* text) {
     if (!child || !GTK_IS_MENU(child)) continue;
     GList* items = gtk_container_get_children(GTK_CONTAINER(child));
     for (GList* i = items; i && !found; i = i->next) {
-      if (GTK_IS_MENU_ITEM(i->data) && g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)), text) == 0) {
+      if (GTK_IS_MENU_ITEM(i->data) &&
+          g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)), text) == 0) {
         found = GTK_MENU_ITEM(i->data);
       }
     }
@@ -335,11 +360,13 @@ TEST_F(RealWindow, BeendenInTheTrayStopsTheSessionsAndEndsTheProcessWithZero) {
           app.exit(0);
         });
         GtkMenuItem* quit_item = nullptr;
-        int code = run_stages({until_shown(),
-                               {"menu built", nullptr, [&] { return (quit_item = tray_menu_item("Beenden")) != nullptr; }},
-                               {"Öffnen is there too", nullptr, [&] { return tray_menu_item("Öffnen") != nullptr; }},
-                               {"Beenden", [&] { gtk_menu_item_activate(quit_item); },
-                                [] { return false; }}});  // only the quit may end the run
+        int code = run_stages(
+            {until_shown(),
+             {"menu built", nullptr,
+              [&] { return (quit_item = tray_menu_item("Beenden")) != nullptr; }},
+             {"Öffnen is there too", nullptr, [&] { return tray_menu_item("Öffnen") != nullptr; }},
+             {"Beenden", [&] { gtk_menu_item_activate(quit_item); },
+              [] { return false; }}});  // only the quit may end the run
         std::exit(sessions_stopped ? code : 3);
       },
       ::testing::ExitedWithCode(0), "");

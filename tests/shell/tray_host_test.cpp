@@ -49,10 +49,11 @@ void on_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, 
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
-                 gpointer data) {
+GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                 GError**, gpointer data) {
   auto* w = static_cast<FakeWatcher*>(data);
-  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+    return g_variant_new_boolean(TRUE);
   if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
@@ -70,7 +71,8 @@ int run_with_a_host() {
 
   testing::TempDir home;
   testing::ScopedEnv env;
-  for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) env.set(name, (home / name).string());
+  for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+    env.set(name, (home / name).string());
   env.set("NO_AT_BRIDGE", "1");
 
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -78,14 +80,17 @@ int run_with_a_host() {
   FakeWatcher watcher;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
   static const GDBusInterfaceVTable vtable = {on_call, on_get, nullptr, {}};
-  watcher.registration = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
-                                                           &vtable, &watcher, nullptr, nullptr);
+  watcher.registration = g_dbus_connection_register_object(
+      bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, &watcher, nullptr, nullptr);
   watcher.owner = g_bus_own_name_on_connection(
       bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, gpointer data) { static_cast<FakeWatcher*>(data)->owned = true; }, nullptr,
-      &watcher, nullptr);
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<FakeWatcher*>(data)->owned = true;
+      },
+      nullptr, &watcher, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!watcher.owned && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  while (!watcher.owned && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
   if (!watcher.owned) return 11;
 
   Builder builder;
@@ -116,7 +121,8 @@ int run_with_a_host() {
   auto code = builder.run(test_context("com.example.quorvel.traytest"));
   if (!code) return 12;
   if (!had_tray) return 13;
-  if (watcher.items.size() != 1 || watcher.items[0].find("/org/ayatana/NotificationItem/") == std::string::npos) {
+  if (watcher.items.size() != 1 ||
+      watcher.items[0].find("/org/ayatana/NotificationItem/") == std::string::npos) {
     return 14;
   }
   return 0;
@@ -126,7 +132,8 @@ TEST(TrayHost, AStatusNotifierHostTakesTheItemAndTheLauncherHasATrayIconWithoutW
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/test)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // 10..14 name the step that failed; the tray warning must not appear.
-  EXPECT_EXIT(std::exit(run_with_a_host()), ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("Warnung: Tray-Icon")));
+  EXPECT_EXIT(std::exit(run_with_a_host()), ::testing::ExitedWithCode(0),
+              ::testing::Not(::testing::HasSubstr("Warnung: Tray-Icon")));
 }
 
 }  // namespace
