@@ -111,8 +111,21 @@ export function listen(event, handler) {
   const entry = (payload) => handler({ event, payload })
   entry.handler = handler
   set.add(entry)
-  return Promise.resolve(() => {
+  // The launcher only routes an event to the page (instead of handling it itself, as with the
+  // close request) while the page has told it that someone listens.
+  const registered = isInLauncher()
+    ? invoke('plugin:event|listen', { event }).catch(() => null)
+    : Promise.resolve(null)
+  entry.eventId = registered
+  return registered.then(() => () => {
     set.delete(entry)
+    forget(event, entry)
+  })
+}
+
+function forget(event, entry) {
+  entry.eventId.then((eventId) => {
+    if (eventId != null) invoke('plugin:event|unlisten', { event, eventId }).catch(() => {})
   })
 }
 
@@ -121,7 +134,10 @@ export function unlisten(event, handler) {
   const set = listeners.get(event)
   if (!set) return
   for (const entry of [...set]) {
-    if (entry.handler === handler) set.delete(entry)
+    if (entry.handler === handler) {
+      set.delete(entry)
+      forget(event, entry)
+    }
   }
 }
 

@@ -104,6 +104,26 @@ describe('events', () => {
     emit('quorvel://unknown', 1)
     expect(seen).toEqual([{ event: 'quorvel://focus-changed', payload: true }, 'close'])
   })
+
+  it('tells the launcher when a page starts and stops listening', async () => {
+    let next = 40
+    const calls = installFakeNative(window, {
+      'plugin:event|listen': () => ++next,
+      'plugin:event|unlisten': () => null,
+    })
+    const handler = () => {}
+    const stop = await listen('quorvel://close-requested', handler)
+    await listen('quorvel://focus-changed', handler)
+    stop()
+    unlisten('quorvel://focus-changed', handler)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(calls).toEqual([
+      { cmd: 'plugin:event|listen', args: { event: 'quorvel://close-requested' } },
+      { cmd: 'plugin:event|listen', args: { event: 'quorvel://focus-changed' } },
+      { cmd: 'plugin:event|unlisten', args: { event: 'quorvel://close-requested', eventId: 41 } },
+      { cmd: 'plugin:event|unlisten', args: { event: 'quorvel://focus-changed', eventId: 42 } },
+    ])
+  })
 })
 
 it('exposes the protocol object on window, read-only', () => {
