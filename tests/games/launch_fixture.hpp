@@ -93,9 +93,12 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
   }
 
   ~LaunchFixture() override {
-    // Every game may end now; wait for their watchers so none outlives the server.
+    // Every game may end now; wait for both companions of each so none outlives the server.
     for (const auto& folder : folders_) testing::write_file(folder / "quit", "");
-    wait_until([this] { return watchers_ended_.size() >= launched(); });
+    wait_until([this] {
+      std::lock_guard lock(ends_->mutex);
+      return ends_->watchers.size() >= launched() && ends_->heartbeats.size() >= launched();
+    });
   }
 
   static nlohmann::json version_json(const std::string& executable = "bin/game.sh", int64_t id = 501) {
@@ -147,8 +150,9 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
     PlaySessionOptions o;
     o.heartbeat_period = std::chrono::milliseconds(40);
     o.retry_pause = std::chrono::milliseconds(5);
-    o.on_heartbeat_end = [this](int64_t session) { note(heartbeats_ended_, session); };
-    o.on_watcher_end = [this](int64_t session) { note(watchers_ended_, session); };
+    // Shared, not this: a companion that ends late must find it still there.
+    o.on_heartbeat_end = [ends = ends_](int64_t session) { ends->note(ends->heartbeats, session); };
+    o.on_watcher_end = [ends = ends_](int64_t session) { ends->note(ends->watchers, session); };
     return o;
   }
 
@@ -198,8 +202,8 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
   }
   void end_game(const std::filesystem::path& folder) { testing::write_file(folder / "quit", ""); }
 
-  bool watcher_ended(int64_t session) { return ended(watchers_ended_, session); }
-  bool heartbeat_ended(int64_t session) { return ended(heartbeats_ended_, session); }
+  bool watcher_ended(int64_t session) { return ends_->ended(ends_->watchers, session); }
+  bool heartbeat_ended(int64_t session) { return ends_->ended(ends_->heartbeats, session); }
 
   // Waits for something the code under test brings about; gives up after 20 s.
   template <class Pred>
@@ -217,26 +221,33 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
     std::lock_guard lock(mutex_);
     slot = std::move(f);
   }
-  void note(std::multiset<int64_t>& set, int64_t session) {
-    std::lock_guard lock(mutex_);
-    set.insert(session);
-  }
-  bool ended(const std::multiset<int64_t>& set, int64_t session) {
-    std::lock_guard lock(mutex_);
-    return set.count(session) > 0;
-  }
+  // The sessions whose heartbeat task and exit watcher have ended.
+  struct Ends {
+    std::mutex mutex;
+    std::multiset<int64_t> heartbeats, watchers;
+    void note(std::multiset<int64_t>& set, int64_t session) {
+      std::lock_guard lock(mutex);
+      set.insert(session);
+    }
+    bool ended(const std::multiset<int64_t>& set, int64_t session) {
+      std::lock_guard lock(mutex);
+      return set.count(session) > 0;
+    }
+  };
   size_t launched() {
     std::lock_guard lock(mutex_);
     return launched_;
   }
 
-  testing::TestServer server_;
-  std::unique_ptr<app::AppState> state_;
   std::vector<std::filesystem::path> folders_;
   std::mutex mutex_;
   std::function<Reply(const httplib::Request&)> authorize_, start_, heartbeat_, stop_;
   std::atomic<int64_t> next_session_{900};
-  std::multiset<int64_t> heartbeats_ended_, watchers_ended_;
+  std::shared_ptr<Ends> ends_ = std::make_shared<Ends>();
+  // Stopped before what its routes use goes away, and after the client has closed its
+  // connections (a kept-alive one would hold the stop for seconds).
+  testing::TestServer server_;
+  std::unique_ptr<app::AppState> state_;
   size_t launched_ = 0;
 };
 
