@@ -151,7 +151,8 @@ void allow_owner_execute(const fs::path& folder, const fs::path& file) {
   auto [folder_end, file_at] = std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(), real_file.end());
   if (folder_end != real_folder.end() || file_at == real_file.end()) return;
 
-  const int fd = ::open(real_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Non-blocking, so a FIFO in the executable's place cannot stall the launch.
+  const int fd = ::open(real_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) == 0) {
