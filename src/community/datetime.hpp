@@ -7,9 +7,7 @@
 
 namespace quorvel::community {
 
-// "2026-05-01T12:00:00.500+02:00": a fraction of 3, 6 or 9 digits only when it is not zero
-// (the fewest that hold it), the offset as sent, UTC as "+00:00" (never "Z"), second 60 kept.
-std::string datetime_to_rfc3339(const api::json::DateTime& value);
+using api::json::datetime_to_rfc3339;
 
 // A date-time field read as std::optional or Nullable: its text, or none (absent or null).
 std::optional<std::string> optional_rfc3339(const auto& field) {

@@ -3,7 +3,7 @@
 #include "api/rest/bodies.hpp"
 #include "community/commands.hpp"
 #include "community/feedback_conversions.hpp"
-#include "community/installed_version.hpp"
+#include "games/launch.hpp"
 
 namespace quorvel::community {
 
@@ -29,7 +29,7 @@ Command api_get_my_feedback(app::AppState& state, int64_t feedback_id) {
 }
 
 Command api_send_feedback(app::AppState& state, int64_t game_id, std::string text) {
-  const std::optional<std::string> version_slug = co_await installed_version_slug(state, game_id);
+  const std::optional<std::string> version_slug = co_await games::installed_version_slug(state, game_id);
   const Configuration config = co_await take_config(state, ConfigKind::Bearer);
   auto request_for = [&](bool with_version) {
     api::rest::SendFeedbackRequest request{.game_id = game_id, .text = text,

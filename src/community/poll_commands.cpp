@@ -2,7 +2,7 @@
 #include "api/operations/player_polls.hpp"
 #include "api/rest/bodies.hpp"
 #include "community/commands.hpp"
-#include "community/installed_version.hpp"
+#include "games/launch.hpp"
 #include "community/poll_conversions.hpp"
 
 namespace quorvel::community {
@@ -12,7 +12,7 @@ using api::Configuration;
 using api::rest::poll_error_text;
 
 Command api_get_polls(app::AppState& state, int64_t game_id) {
-  const std::optional<std::string> version_slug = co_await installed_version_slug(state, game_id);
+  const std::optional<std::string> version_slug = co_await games::installed_version_slug(state, game_id);
   co_return co_await run_command(
       state, ConfigKind::Bearer, poll_error_text,
       [&](Configuration config) { return ops::list_player_polls(std::move(config), game_id, version_slug); },
@@ -23,7 +23,7 @@ Command api_get_polls(app::AppState& state, int64_t game_id) {
 
 Command api_answer_poll(app::AppState& state, int64_t game_id, std::string poll_key,
                         std::vector<std::string> options, std::optional<std::string> comment) {
-  const std::optional<std::string> version_slug = co_await installed_version_slug(state, game_id);
+  const std::optional<std::string> version_slug = co_await games::installed_version_slug(state, game_id);
   // Both keys always go out; no comment is sent as null.
   api::rest::AnswerPollRequest request;
   request.options = std::move(options);
@@ -41,7 +41,7 @@ Command api_answer_poll(app::AppState& state, int64_t game_id, std::string poll_
 }
 
 Command api_dismiss_poll(app::AppState& state, int64_t game_id, std::string poll_key) {
-  const std::optional<std::string> version_slug = co_await installed_version_slug(state, game_id);
+  const std::optional<std::string> version_slug = co_await games::installed_version_slug(state, game_id);
   co_return co_await run_command(state, ConfigKind::Bearer, poll_error_text, [&](Configuration config) {
     return ops::dismiss_player_poll(std::move(config), game_id, poll_key, version_slug);
   });

@@ -1,12 +1,12 @@
 #include "games/catalogue.hpp"
 
 #include "api/asset_url.hpp"
+#include "api/json/date_time.hpp"
 #include "api/operations/games.hpp"
 #include "api/platform_id.hpp"
 #include "api/rest/api_config.hpp"
 #include "api/rest/conversions.hpp"
 #include "api/rest/texts.hpp"
-#include "games/date_text.hpp"
 #include "games/channels.hpp"
 
 namespace quorvel::games {
@@ -89,7 +89,7 @@ std::expected<GameVersionView, rest::ErrorObject> game_version_from_response(Gam
       .release_notes = present(version.release_notes),
       .created_at = std::nullopt,
   };
-  if (version.created_at) view.created_at = date_time_text(*version.created_at);
+  if (version.created_at) view.created_at = api::json::datetime_to_rfc3339(*version.created_at);
   return view;
 }
 

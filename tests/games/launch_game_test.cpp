@@ -64,8 +64,9 @@ TEST_F(LaunchTest, StartsTheAuthorisedExecutableInTheInstalledFolderWithTheSessi
   EXPECT_TRUE((fs::status(folder / "bin/game.sh").permissions() & fs::perms::owner_exec) != fs::perms::none);
   EXPECT_EQ(table(), (app::RunningGames{{7, 900}}));
 
+  // The script may already have ended, so the session's stop can follow as a third request.
   const auto sent = requests();
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /api/games/versions/g-1.0/authorize");
   EXPECT_EQ(sent[1].method + " " + sent[1].path, "POST /api/playtime/start");
   EXPECT_EQ(sent[1].body, R"({"gameVersionId":501})");

@@ -290,7 +290,9 @@ TEST_F(DispatcherTest, CommandsRunConcurrently) {
       {{"api_get_manifest", AsyncHandler([gate, opened](CommandCall& call) -> asio::awaitable<Answer> {
           const std::string slug = call.text("versionSlug");
           if (slug == "first") {
-            co_await runtime::run_blocking([opened] { opened.wait(); });
+            // Named: g++ 12 destroys a lambda temporary inside co_await twice.
+            auto wait = [opened] { opened.wait(); };
+            co_await runtime::run_blocking(std::move(wait));
           } else {
             gate->set_value();
           }

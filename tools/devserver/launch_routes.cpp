@@ -150,24 +150,7 @@ void add_launch_routes(httplib::Server& server, const Sample&) {
   };
   server.Post(R"(/api/playtime/heartbeat/(\d{1,18}))", session_route(false));
   server.Post(R"(/api/playtime/stop/(\d{1,18}))", session_route(true));
-
-  // Each game's time so far: an hour and a half of earlier play, plus these sessions up to
-  // their last sign of life.
-  server.Get("/api/users/me/playtime", [sessions](const httplib::Request& req, httplib::Response& res) {
-    if (!has_bearer(req)) return send_json(res, {{"error", "Unauthorized"}}, 401);
-    std::map<int64_t, std::pair<std::string, int64_t>> totals;
-    for (const auto& v : launchable_versions()) totals.emplace(v.game_id, std::pair{v.game_name, int64_t{0}});
-    totals[1].second = 5400;
-    {
-      std::lock_guard lock(sessions->mutex);
-      for (const auto& [id, s] : sessions->by_id) totals[s.game_id].second += seconds_between(s.started, s.last_seen);
-    }
-    nlohmann::json games = nlohmann::json::array();
-    for (const auto& [game_id, total] : totals) {
-      games.push_back({{"gameId", game_id}, {"gameName", total.first}, {"totalDurationInSeconds", total.second}});
-    }
-    send_json(res, {{"games", games}});
-  });
+  // The player's playtime is answered with the account routes, which know the real tokens.
 }
 
 }  // namespace quorvel::devserver

@@ -2,6 +2,7 @@
 // Date-times as the server sends them: RFC 3339 text whose UTC offset is kept, not applied.
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 
 namespace quorvel::api::json {
@@ -23,5 +24,10 @@ struct DateTime {
 // fraction (digits past the ninth ignored), then "Z", "UTC" in any case or a numeric offset.
 // A failure is one of the parser's fixed texts, e.g. "premature end of input".
 std::expected<DateTime, std::string_view> parse_rfc3339(std::string_view text);
+
+// Written back for the web UI: "2026-05-01T12:00:00.500+02:00" - a fraction of 3, 6 or 9
+// digits only when it is not zero (the fewest that hold it), the offset as sent, UTC as
+// "+00:00" (never "Z"), second 60 kept.
+std::string datetime_to_rfc3339(const DateTime& value);
 
 }  // namespace quorvel::api::json
