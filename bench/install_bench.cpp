@@ -1,4 +1,4 @@
-// install_benchmark [--dir D] [--files N] [--file-mib M] [--rounds R]
+// install_bench [--dir D] [--files N] [--file-mib M] [--rounds R]
 //
 // Installs a version of N files of M MiB each (default 64 x 16 MiB = 1 GiB) from a local
 // nginx on 127.0.0.1 into a fresh folder, and on the same files and the same disk runs two
@@ -104,12 +104,12 @@ pid_t start_nginx(const fs::path& dir, int port) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "nginx", nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "install_benchmark: nginx could not be started (scripts/setup installs it)\n";
+    std::cerr << "install_bench: nginx could not be started (scripts/setup installs it)\n";
     std::exit(1);
   }
   for (int i = 0; i < 500 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!accepts(port)) {
-    std::cerr << "install_benchmark: nginx does not answer on 127.0.0.1:" << port << "\n";
+    std::cerr << "install_bench: nginx does not answer on 127.0.0.1:" << port << "\n";
     ::kill(pid, SIGTERM);
     std::exit(1);
   }
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
 
-  std::cout << "install_benchmark: " << files << " files of " << file_mib << " MiB in " << dir << "\n";
+  std::cout << "install_bench: " << files << " files of " << file_mib << " MiB in " << dir << "\n";
   std::string manifest = "[";
   const size_t size = static_cast<size_t>(file_mib) << 20;
   for (int i = 0; i < files; ++i) {
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     auto done = rt.block_on(quorvel::games::install_version(state, 1, "bench", "1.0", nullptr));
     install_s.push_back(seconds_since(start));
     if (!done) {
-      std::cerr << "install_benchmark: the installation failed: " << done.error() << "\n";
+      std::cerr << "install_bench: the installation failed: " << done.error() << "\n";
       ::kill(nginx, SIGTERM);
       return 1;
     }
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i) {
       const std::string cmd = "curl -s '" + url(i) + "' | tee '" + (pipe_dir / ("f" + std::to_string(i) + ".bin")).string() +
                               "' | openssl dgst -sha256 > /dev/null";
-      if (std::system(cmd.c_str()) != 0) std::cerr << "install_benchmark: pipeline failed for file " << i << "\n";
+      if (std::system(cmd.c_str()) != 0) std::cerr << "install_bench: pipeline failed for file " << i << "\n";
     }
     pipeline_s.push_back(seconds_since(start));
 
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     for (int i = 0; i < files; ++i) {
       const std::string cmd = "curl -s -o '" + (bare_dir / ("f" + std::to_string(i) + ".bin")).string() + "' '" + url(i) + "'";
-      if (std::system(cmd.c_str()) != 0) std::cerr << "install_benchmark: curl failed for file " << i << "\n";
+      if (std::system(cmd.c_str()) != 0) std::cerr << "install_bench: curl failed for file " << i << "\n";
     }
     bare_s.push_back(seconds_since(start));
     std::printf("round %d: install %.2f s, curl|tee|openssl %.2f s, curl -o %.2f s\n", round + 1, install_s.back(),
