@@ -11,47 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "api/json/record.hpp"
+#include "api/records/games.hpp"
 
 namespace json = quorvel::api::json;
 
-namespace {
-
-// Shaped like the server's version record: ids, texts, a nullable text and a date-time.
-struct Version {
-  std::optional<int64_t> id;
-  std::optional<int64_t> game_id;
-  std::optional<std::string> game_slug;
-  std::optional<std::string> name;
-  std::optional<std::string> slug;
-  std::optional<std::string> storage_path;
-  std::optional<std::string> launch_executable;
-  std::optional<std::string> channel;
-  std::optional<std::string> operating_system;
-  std::optional<std::string> architecture;
-  json::Nullable<std::string> release_notes;
-  std::optional<json::DateTime> created_at;
-};
-
-}  // namespace
-
-template <>
-struct json::RecordTraits<Version> {
-  static constexpr std::string_view name = "Version";
-  static constexpr auto fields = std::tuple{
-      field("id", &Version::id),
-      field("gameId", &Version::game_id),
-      field("gameSlug", &Version::game_slug),
-      field("name", &Version::name),
-      field("slug", &Version::slug),
-      field("storagePath", &Version::storage_path),
-      field("launchExecutable", &Version::launch_executable),
-      field("channel", &Version::channel),
-      field("operatingSystem", &Version::operating_system),
-      field("architecture", &Version::architecture),
-      field("releaseNotes", &Version::release_notes),
-      field("createdAt", &Version::created_at),
-  };
-};
+using Version = quorvel::api::records::GameVersionResponse;
 
 namespace {
 

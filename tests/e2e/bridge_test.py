@@ -19,11 +19,11 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import launcher_suite  # noqa: E402
 from webdriver import Driver, Session, wait_for  # noqa: E402
 
 LAUNCHER = None
 DRIVER = "WebKitWebDriver"
-SKIP = 77
 
 # Files of a version "v1", served by a stand-in of the game server. The install reports
 # progress once per MiB written, so these make a few messages.
@@ -178,20 +178,10 @@ setTimeout(() => { frame.remove(); done(null); }, 1500);
         self.assertEqual(self.invoke("app_website_url"), {"ok": True, "value": self.server.url})
 
 
-def main():
+def configure(launcher, driver):
     global LAUNCHER, DRIVER
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    LAUNCHER = os.path.abspath(sys.argv[1])
-    if len(sys.argv) > 2:
-        DRIVER = sys.argv[2]
-    if not os.environ.get("DISPLAY"):
-        print("skipped: no display (run under scripts/test or xvfb-run)", file=sys.stderr)
-        return SKIP
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    LAUNCHER, DRIVER = launcher, driver
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(launcher_suite.main(__doc__, configure))

@@ -11,11 +11,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import png  # noqa: E402
+import launcher_suite  # noqa: E402
 from webdriver import Driver, Session, WebDriverError, wait_for  # noqa: E402
 
 LAUNCHER = None
 DRIVER = "WebKitWebDriver"
-SKIP = 77
 
 # The logo's rounded square (ui/public/quorvel.svg).
 LOGO_INDIGO = (0x47, 0x47, 0xC0)
@@ -155,20 +155,10 @@ class LauncherWindowTest(unittest.TestCase):
         self.assertTrue(close_to(shot.pixel(x, y), LOGO_INDIGO), shot.pixel(x, y))
 
 
-def main():
+def configure(launcher, driver):
     global LAUNCHER, DRIVER
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    LAUNCHER = os.path.abspath(sys.argv[1])
-    if len(sys.argv) > 2:
-        DRIVER = sys.argv[2]
-    if not os.environ.get("DISPLAY"):
-        print("skipped: no display (run under scripts/test or xvfb-run)", file=sys.stderr)
-        return SKIP
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    LAUNCHER, DRIVER = launcher, driver
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(launcher_suite.main(__doc__, configure))
