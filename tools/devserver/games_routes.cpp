@@ -69,9 +69,21 @@ SampleVersion version(int64_t id, int64_t game_id, const std::string& game_slug,
                       size_t data_size) {
   SampleVersion v{id, game_id, game_slug, name, game_slug + "-" + name, channel, created_at,
                   "## " + name + "\n\n- Beispielversion des Entwicklungsservers", {}};
+  // The ticket is the player's credential for this session: the script says whether it got
+  // one, never what it is. With QUORVEL_SAMPLE_REPORT set it writes what it was started with
+  // to that file and plays until the file is taken away (at most a minute), so a test can see
+  // the start and decide when the game ends.
   v.files.push_back(file("bin/" + game_slug + ".sh",
-                         "#!/bin/sh\necho \"" + title + " " + name + " läuft (Ticket: ${QUORVEL_TICKET:-keins})\"\n"
-                         "sleep 60\n"));
+                         "#!/bin/sh\n"
+                         "ticket=keins\n"
+                         "[ -n \"$QUORVEL_TICKET\" ] && ticket=vorhanden\n"
+                         "echo \"" + title + " " + name + " läuft (Ticket: $ticket)\"\n"
+                         "report=\"$QUORVEL_SAMPLE_REPORT\"\n"
+                         "if [ -z \"$report\" ]; then sleep 60; exit 0; fi\n"
+                         "printf 'QUORVEL_API_URL=%s\\nQUORVEL_TICKET=%s\\nPWD=%s\\n' \"$QUORVEL_API_URL\" \"$ticket\" "
+                         "\"$(pwd)\" >\"$report.tmp\" && mv \"$report.tmp\" \"$report\"\n"
+                         "i=0\n"
+                         "while [ -e \"$report\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"));
   v.files.push_back(file("data/world.dat", world_data(static_cast<uint64_t>(id), data_size)));
   v.files.push_back(file("README.txt", title + " " + name + "\n"));
   return v;
