@@ -88,10 +88,23 @@ std::optional<FileFault> remove_token_file(const fs::path& file) {
   return std::nullopt;
 }
 
+// The token's own folder is usually made first by start-up for config.json, with the default
+// mode: it becomes owner-only before the token goes in. A folder that is a link or not ours
+// is left alone; the file itself is owner-only either way.
+void make_owner_only(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) (void)::fchmod(fd, 0700);
+  ::close(fd);
+}
+
 std::optional<FileFault> persist_in_file(const fs::path& file,
                                          const std::optional<std::string>& token) {
   if (auto f = ensure_folder(file.parent_path())) return f;
-  return token ? write_token_file(file, *token) : remove_token_file(file);
+  if (!token) return remove_token_file(file);
+  make_owner_only(file.parent_path());
+  return write_token_file(file, *token);
 }
 
 std::optional<FileFault> persist_in_secret_store(const fs::path& file,

@@ -72,6 +72,19 @@ TEST_F(TokenFile, SettingCreatesOwnerOnlyFolderAndFileHoldingExactlyTheToken) {
   EXPECT_EQ(load_stored_token(file), "tok-1");
 }
 
+TEST_F(TokenFile, AnExistingOpenFolderBecomesOwnerOnlyAndTheFoldersAboveStay) {
+  // Start-up makes the configuration folder for config.json before any token is stored.
+  fs::path folder = dir_ / "config" / "quorvelclient";
+  fs::create_directories(folder);
+  fs::permissions(dir_ / "config", fs::perms(0755));
+  fs::permissions(folder, fs::perms(0755));
+  auto client = client_for(folder / "auth_token");
+  EXPECT_EQ(set(rt_, client, "tok"), "");
+  EXPECT_EQ(mode_of(folder / "auth_token"), 0600u);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(dir_ / "config"), 0755u);
+}
+
 TEST_F(TokenFile, AShorterTokenReplacesALongerOneWithNothingLeftBehind) {
   fs::path file = dir_ / "auth_token";
   auto client = client_for(file);
