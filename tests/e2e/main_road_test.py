@@ -283,7 +283,10 @@ class MainRoadTest(unittest.TestCase):
 
         # The browser got the sign-in page and was sent back to the launcher's own listener.
         def browsed():
-            visits = [json.loads(line) for line in read_lines(self.browser_log)]
+            try:
+                visits = [json.loads(line) for line in read_lines(self.browser_log)]
+            except ValueError:
+                return None  # a line still being written
             done = len(visits) >= 2 or any("failed" in v or "refused" in v for v in visits)
             return visits if done else None
         visits = wait_for(browsed, "the browser's sign-in")
