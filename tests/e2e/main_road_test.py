@@ -91,8 +91,8 @@ def read_lines(path):
 
 
 def desktop_quote(arg):
-    """One argument of a desktop entry's Exec line, quoted as the specification of those
-    files asks (and then escaped once more, as every string value there is)."""
+    """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
+    escaped once more, as every string value there is)."""
     quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
     return quoted.replace("\\", "\\\\")
 
