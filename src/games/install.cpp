@@ -16,6 +16,7 @@
 #include "games/paths.hpp"
 #include "games/previous_version.hpp"
 #include "games/swap.hpp"
+#include "platform/path_compare.hpp"
 #include "runtime/runtime.hpp"
 
 namespace quorvel::games {
@@ -110,6 +111,16 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   auto folder_name = version_folder_name(version_name);
   if (!folder_name) co_return std::unexpected(std::move(folder_name.error()));
   const InstallFolders folders = install_folders(download_dir, *folder_name);
+  {
+    // Installing over another game's version would leave that game's record pointing at
+    // files that are no longer its own.
+    auto config = co_await state.config->lock();
+    for (const auto& other : config->installs) {
+      if (other.game_id != game_id && platform::same_path(other.path.native(), folders.version.native())) {
+        co_return std::unexpected(std::string(kFolderOfAnotherGame));
+      }
+    }
+  }
 
   auto folder_claim = co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
   if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));

@@ -9,6 +9,9 @@
 namespace quorvel::games {
 
 inline constexpr std::string_view kAlreadyInstalling = "Diese Version wird bereits installiert.";
+// Version folders are named after the version alone, so two games can name the same folder.
+inline constexpr std::string_view kFolderOfAnotherGame =
+    "Der Ordner dieser Version gehört bereits zu einem anderen Spiel.";
 
 class InstallClaim {
  public:

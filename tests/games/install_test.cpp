@@ -6,6 +6,7 @@
 #include <set>
 
 #include "faulty_fs.hpp"
+#include "games/install_claims.hpp"
 #include "games/paths.hpp"
 #include "games_fixture.hpp"
 
@@ -111,6 +112,18 @@ TEST_F(InstallTest, ReinstallOfTheSameFolderRemovesNothingElse) {
   EXPECT_TRUE(fs::exists(downloads() / "saves"));
   EXPECT_FALSE(fs::exists(staging("1.0.old")));
   EXPECT_EQ(on_disk().installs, std::vector{record(7, "g-1.0", "1.0", downloads() / "1.0")});
+}
+
+TEST_F(InstallTest, AnotherGamesVersionFolderIsNotOverwritten) {
+  serve_version("a-1.0", {{"a.txt", "game seven"}});
+  serve_version("b-1.0", {{"a.txt", "game eight"}});
+  start();
+  ASSERT_TRUE(install(7, "a-1.0", "1.0"));
+  EXPECT_EQ(install(8, "b-1.0", "1.0"), std::unexpected(std::string(kFolderOfAnotherGame)));
+
+  EXPECT_EQ(read_file(downloads() / "1.0/a.txt"), "game seven");
+  EXPECT_FALSE(fs::exists(staging("1.0")));
+  EXPECT_EQ(on_disk().installs, std::vector{record(7, "a-1.0", "1.0", downloads() / "1.0")});
 }
 
 TEST_F(InstallTest, RefusedManifestsTouchNothing) {
@@ -263,7 +276,7 @@ TEST_F(InstallTest, ASecondInstallationOfTheGameOrIntoTheFolderIsRefused) {
   EXPECT_EQ(file_requests().size(), 1u);
   // Claims end with the installation.
   on_file(nullptr);
-  EXPECT_TRUE(install(8, "g-1.0", "1.0"));
+  EXPECT_TRUE(install(7, "g-1.0", "1.0"));
 }
 
 }  // namespace
