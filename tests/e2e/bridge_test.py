@@ -11,16 +11,13 @@ import hashlib
 import http.server
 import json
 import os
-import shutil
 import sys
-import tempfile
 import threading
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-from webdriver import Driver, Session, wait_for  # noqa: E402
 
 LAUNCHER = None
 DRIVER = "WebKitWebDriver"
@@ -88,39 +85,27 @@ class GameServer(http.server.ThreadingHTTPServer):
 class BridgeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.home = tempfile.mkdtemp(prefix="quorvel-e2e-bridge-")
         cls.server = GameServer()
-        env = dict(os.environ)
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-            env[name] = os.path.join(cls.home, name.lower())
-            os.makedirs(env[name])
-        # Trailing slashes that app_website_url must drop.
-        env["API_BASE_URL"] = cls.server.url + "//"
-        env["NO_AT_BRIDGE"] = "1"
-        cls.driver = Driver(DRIVER, env, os.path.join(cls.home, "driver.log"))
+
+        def ready(session):
+            return session.title() == "Quorvel Game Launcher" and session.execute(
+                "return Boolean(window.__QUORVEL_BRIDGE__ && window.__QUORVEL_BRIDGE__.inLauncher);")
         try:
-            cls.session = Session(cls.driver, {
-                "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []},
-            })
-            wait_for(lambda: cls.session.title() == "Quorvel Game Launcher", "the page title")
-            wait_for(lambda: cls.session.execute(
-                "return Boolean(window.__QUORVEL_BRIDGE__ && window.__QUORVEL_BRIDGE__.inLauncher);"),
-                "the page's bridge")
+            # Trailing slashes that app_website_url must drop.
+            cls.launcher = launcher_suite.LauncherUnderDriver(
+                LAUNCHER, DRIVER, ready, "quorvel-e2e-bridge-", api_base_url=cls.server.url + "//")
         except BaseException:
-            sys.stderr.write(cls.driver.log())
-            cls.driver.stop()
             cls.server.shutdown()
-            shutil.rmtree(cls.home, ignore_errors=True)
             raise
+        cls.session = cls.launcher.session
+        cls.home = cls.launcher.home
 
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.session.delete()
+            cls.launcher.stop()
         finally:
-            cls.driver.stop()
             cls.server.shutdown()
-            shutil.rmtree(cls.home, ignore_errors=True)
 
     def invoke(self, cmd, args=None):
         return self.session.execute_async(INVOKE, cmd, args or {})

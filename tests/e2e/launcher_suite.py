@@ -25,10 +25,13 @@ def main(doc, configure):
 
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
-    and no reachable server. `ready(session)` is polled until it holds; on failure the
-    driver's log goes to standard error and everything is cleaned up."""
+    and, unless told otherwise, no reachable server. `ready(session)` is polled until it
+    holds; on failure the driver's log goes to standard error and everything is cleaned up."""
 
-    def __init__(self, launcher, driver, ready, prefix="quorvel-e2e-"):
+    # Nothing listens on the discard port: the launcher reaches no real server.
+    NO_SERVER = "http://127.0.0.1:9"
+
+    def __init__(self, launcher, driver, ready, prefix="quorvel-e2e-", api_base_url=NO_SERVER):
         import shutil
         import tempfile
         from webdriver import Driver, Session, wait_for
@@ -38,8 +41,7 @@ class LauncherUnderDriver:
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env[name] = os.path.join(self.home, name.lower())
             os.makedirs(env[name])
-        # Nothing listens on the discard port: the launcher reaches no real server.
-        env["API_BASE_URL"] = "http://127.0.0.1:9"
+        env["API_BASE_URL"] = api_base_url
         env["NO_AT_BRIDGE"] = "1"
         self.env = env
         self.driver = Driver(driver, env, os.path.join(self.home, "driver.log"))

@@ -4,15 +4,13 @@ Usage: launcher_window_test.py LAUNCHER [WEBKIT_WEBDRIVER]
 Needs a display (scripts/test provides Xvfb and a private session bus).
 """
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import png  # noqa: E402
 import launcher_suite  # noqa: E402
-from webdriver import Driver, Session, WebDriverError, wait_for  # noqa: E402
+from webdriver import WebDriverError, wait_for  # noqa: E402
 
 LAUNCHER = None
 DRIVER = "WebKitWebDriver"
@@ -46,35 +44,16 @@ def close_to(actual, expected, tolerance=3):
 class LauncherWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
-        env = dict(os.environ)
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-            env[name] = os.path.join(cls.home, name.lower())
-            os.makedirs(env[name])
-        # Nothing listens on the discard port: the launcher reaches no real server.
-        env["API_BASE_URL"] = "http://127.0.0.1:9"
-        env["NO_AT_BRIDGE"] = "1"
-        cls.driver = Driver(DRIVER, env, os.path.join(cls.home, "driver.log"))
-        try:
-            cls.session = Session(cls.driver, {
-                "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []},
-            })
-            wait_for(lambda: cls.session.title() == "Quorvel Game Launcher", "the page title")
+        def ready(session):
             # The page's own script puts up the logo; wait until it has been drawn.
-            wait_for(lambda: cls.session.execute(FIND_LOGO), "the logo to load")
-        except BaseException:
-            sys.stderr.write(cls.driver.log())
-            cls.driver.stop()
-            shutil.rmtree(cls.home, ignore_errors=True)
-            raise
+            return session.title() == "Quorvel Game Launcher" and session.execute(FIND_LOGO)
+        cls.launcher = launcher_suite.LauncherUnderDriver(LAUNCHER, DRIVER, ready)
+        cls.session = cls.launcher.session
+        cls.driver = cls.launcher.driver
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.session.delete()
-        finally:
-            cls.driver.stop()
-            shutil.rmtree(cls.home, ignore_errors=True)
+        cls.launcher.stop()
 
     def test_page_comes_from_the_page_scheme(self):
         self.assertEqual(self.session.title(), "Quorvel Game Launcher")
