@@ -105,7 +105,6 @@ bool is_in_temp_dir(const fs::path& path) {
 
 boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> stored,
                                                      WarningSink warn) {
-  // g++ 12 miscompiles co_await inside conditions: every await stands on its own line.
   if (stored && !is_in_temp_dir(*stored)) {
     std::optional<fs::path> chosen = co_await settle_stored(*stored, warn);
     if (chosen) co_return *chosen;
@@ -113,9 +112,9 @@ boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> sto
 
   fs::path fallback = default_download_dir();
   std::error_code made = co_await create_folders(fallback);
-  if (auto ec = made; ec) {
+  if (made) {
     warn("Warnung: Standard-Download-Verzeichnis konnte nicht erstellt werden: " +
-         platform::os_error_text(ec));
+         platform::os_error_text(made));
   }
   if (auto canonical = canonical_simplified(fallback)) co_return *canonical;
   warn("Warnung: Fallback-Download-Verzeichnis konnte nicht validiert werden");

@@ -49,7 +49,6 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
     }
   }
 
-  // g++ 12 miscompiles co_await inside conditions: every await stands on its own line.
   std::expected<AppConfig, std::string> loaded = co_await load_config(out.config_path);
   const bool unreadable = !loaded.has_value();
   if (loaded) {

@@ -24,24 +24,6 @@ bool component_equal(std::string_view a, std::string_view b, bool first) {
   return a == b;
 }
 
-// The root ("/" or "\" at the start) is its own component so "/a" and "a" differ.
-std::vector<std::string_view> components_with_root(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  // A drive prefix "C:" followed by a separator keeps the root after it.
-  if (path.size() >= 2 && is_drive(path.substr(0, 2))) {
-    parts.push_back(path.substr(0, 2));
-    i = 2;
-  }
-  if (i < path.size() && is_separator(path[i])) parts.push_back(path.substr(i, 1));
-  while (i < path.size()) {
-    while (i < path.size() && is_separator(path[i])) ++i;
-    size_t start = i;
-    while (i < path.size() && !is_separator(path[i])) ++i;
-    if (i > start) parts.push_back(path.substr(start, i - start));
-  }
-  return parts;
-}
 
 bool is_root(std::string_view part) { return part.size() == 1 && is_separator(part[0]); }
 
@@ -88,13 +70,28 @@ bool is_plain_windows_name(std::string_view name) {
 
 }  // namespace
 
+// The root ("/" or "\" at the start) is its own component so "/a" and "a" differ.
 std::vector<std::string_view> path_components(std::string_view path) {
-  return components_with_root(path);
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  // A drive prefix "C:" followed by a separator keeps the root after it.
+  if (path.size() >= 2 && is_drive(path.substr(0, 2))) {
+    parts.push_back(path.substr(0, 2));
+    i = 2;
+  }
+  if (i < path.size() && is_separator(path[i])) parts.push_back(path.substr(i, 1));
+  while (i < path.size()) {
+    while (i < path.size() && is_separator(path[i])) ++i;
+    size_t start = i;
+    while (i < path.size() && !is_separator(path[i])) ++i;
+    if (i > start) parts.push_back(path.substr(start, i - start));
+  }
+  return parts;
 }
 
 bool path_starts_with(std::string_view path, std::string_view prefix) {
-  auto p = components_with_root(path);
-  auto q = components_with_root(prefix);
+  auto p = path_components(path);
+  auto q = path_components(prefix);
   if (q.size() > p.size()) return false;
   for (size_t i = 0; i < q.size(); ++i) {
     if (!parts_equal(p[i], q[i], i == 0)) return false;
@@ -103,7 +100,7 @@ bool path_starts_with(std::string_view path, std::string_view prefix) {
 }
 
 bool same_path(std::string_view a, std::string_view b) {
-  return components_with_root(a).size() == components_with_root(b).size() &&
+  return path_components(a).size() == path_components(b).size() &&
          path_starts_with(a, b);
 }
 
