@@ -7,7 +7,6 @@
 #include "api/json/record.hpp"
 #include "api/rest/status.hpp"
 #include "api/rest/url.hpp"
-#include "runtime/runtime.hpp"
 
 namespace quorvel::api::json {
 
@@ -78,16 +77,9 @@ boost::asio::awaitable<std::expected<std::string, std::string>> exchange_code(
   request.headers = {{"content-type", "application/x-www-form-urlencoded"}};
   request.body = form_body(code, redirect_uri, verifier);
 
-  // The shared client follows redirects; this request must not, so it gets a client of
-  // its own with the same time-outs and limits.
-  api::HttpSettings settings = config.client->settings();
-  settings.max_redirects = 0;
-  auto made = api::HttpClient::create(settings);
-  if (!made) co_return std::unexpected(std::string(kUnreachable));
-  std::shared_ptr<api::HttpClient> client = std::move(*made);
-
-  const api::HttpRequest& sent = request;
-  auto answer = co_await runtime::run_blocking([&client, &sent] { return client->perform(sent); });
+  // The code and the verifier go to this address only.
+  request.max_redirects = 0;
+  auto answer = co_await config.client->perform(std::move(request));
   if (!answer) co_return std::unexpected(std::string(kUnreachable));
 
   const uint16_t status = answer->head.status;

@@ -1,6 +1,9 @@
 #pragma once
-// The one HTTP client every REST call shares (connections, DNS and TLS sessions), and the
-// blocking transfer that runs on the runtime's blocking pool.
+// The one HTTP client every transfer shares (connections, DNS, TLS sessions, HTTP/2 streams).
+// Transfers wait on sockets, not threads: a curl multi handle on a thread of the client's
+// own drives them all, and each one is awaited by the coroutine that asked for it.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,8 @@ struct HttpRequest {
   // Headers that must not follow a redirect to another origin (the bearer token).
   HttpHeaders origin_bound_headers;
   std::optional<std::string> body;
+  // This request's own redirect limit instead of the client's (0: follow none).
+  std::optional<int> max_redirects;
 };
 
 struct HttpHead {
@@ -54,12 +59,21 @@ struct TransportError {
   std::string message;
 };
 
+using HttpResult = std::expected<HttpResponse, TransportError>;
+
 // Decides, once the final answer's head has arrived, whether its body is streamed to
 // on_chunk (true) or read whole into the response (false).
 struct BodyStream {
+  // Runs on the client's thread: decide, nothing more.
   std::function<bool(const HttpHead&)> stream_body;
   // Returns false to abort the transfer (the transfer then fails).
   std::function<bool(std::span<const char>)> on_chunk;
+  // Before the first piece of a streamed body, where on_chunk runs.
+  std::function<void(const HttpHead&)> on_head;
+  // Where on_head and on_chunk run, one call at a time while the transfer holds still
+  // (file work: the blocking pool). Without it they run on the client's thread and must
+  // return at once.
+  std::optional<boost::asio::any_io_executor> consumer;
 };
 
 class HttpClient {
@@ -70,20 +84,26 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   const HttpSettings& settings() const { return settings_; }
-  // The curl share handle (CURLSH*) that easy handles attach to.
-  void* share_handle() const { return share_; }
 
-  // Blocking: sends the request, follows redirects and reads the answer. Run it on the
-  // blocking pool. With a stream, a body that is streamed is not kept in the response.
-  std::expected<HttpResponse, TransportError> perform(const HttpRequest& request,
-                                                      const BodyStream* stream = nullptr) const;
+  // Sends the request, follows redirects and reads the answer; resumes the awaiting
+  // coroutine on its own executor. With a stream, a body that is streamed is not kept in
+  // the response; the stream must outlive the await. Cancelling the await (through its
+  // cancellation slot) ends the transfer at once and frees it.
+  boost::asio::awaitable<HttpResult> perform(HttpRequest request, const BodyStream* stream = nullptr);
+
+  // Ends every transfer still running (each fails) and stops the client's thread; later
+  // requests fail at once. The destructor does the same.
+  void shutdown();
+
+  // Transfers started and not yet handed back to their callers.
+  std::size_t transfers_in_flight() const;
+
+  struct Loop;
 
  private:
   explicit HttpClient(HttpSettings settings);
-  struct Locks;
   HttpSettings settings_;
-  void* share_ = nullptr;
-  std::unique_ptr<Locks> locks_;
+  std::shared_ptr<Loop> loop_;
 };
 
 }  // namespace quorvel::api

@@ -1,6 +1,6 @@
 #pragma once
 // The asynchronous runtime: a multi-threaded scheduler for tasks and a separate pool
-// for blocking work (files, blocking network transfers).
+// for blocking file work. Network transfers wait on sockets in the HTTP client, never here.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -5,6 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "api/http_client.hpp"
 #include "support/test_server.hpp"
 
@@ -23,6 +27,15 @@ std::shared_ptr<HttpClient> client(HttpSettings settings = {}) {
 void start_ready(TestServer& server) {
   server.start();
   while (!server.server().is_running()) std::this_thread::yield();
+}
+
+// Awaits one transfer from a thread of the test's own.
+HttpResult perform_now(std::shared_ptr<HttpClient> c, HttpRequest request,
+                       const BodyStream* stream = nullptr) {
+  boost::asio::io_context io;
+  auto done = boost::asio::co_spawn(io, c->perform(std::move(request), stream), boost::asio::use_future);
+  io.run();
+  return done.get();
 }
 
 HttpRequest get(std::string url) {
@@ -45,8 +58,8 @@ TEST(Transport, StalledBodyFailsAfterTheReadTimeout) {
     });
   });
   start_ready(server);
-  auto result = client({.read_timeout = std::chrono::milliseconds(300)})
-                    ->perform(get(server.base_url() + "/stall"));
+  auto result = perform_now(client({.read_timeout = std::chrono::milliseconds(300)}),
+                            get(server.base_url() + "/stall"));
   {
     std::lock_guard lock(m);
     release = true;
@@ -67,7 +80,7 @@ TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
        std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\n", std::string("abc\0", 4)}) {
     HttpRequest r = get(server.base_url() + "/x");
     r.origin_bound_headers = {{"authorization", "Bearer " + bad}};
-    auto result = client()->perform(r);
+    auto result = perform_now(client(), r);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message,
               "invalid value for header `authorization`: contains a line break");
@@ -96,7 +109,7 @@ TEST(Transport, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {
 
   HttpRequest same = get(server.base_url() + "/same");
   same.origin_bound_headers = {{"authorization", "Bearer secret"}};
-  auto a = client()->perform(same);
+  auto a = perform_now(client(), same);
   ASSERT_TRUE(a.has_value()) << a.error().message;
   EXPECT_EQ(a->head.status, 200);
   EXPECT_EQ(a->body, "here");
@@ -106,7 +119,7 @@ TEST(Transport, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {
   HttpRequest away = get(server.base_url() + "/away");
   away.headers = {{"user-agent", "QuorvelClient/0.12.0"}};
   away.origin_bound_headers = {{"authorization", "Bearer secret"}};
-  auto b = client()->perform(away);
+  auto b = perform_now(client(), away);
   ASSERT_TRUE(b.has_value()) << b.error().message;
   EXPECT_EQ(b->body, "there");
   ASSERT_EQ(other.requests().size(), 1u);
@@ -132,17 +145,17 @@ TEST(Transport, RedirectLimitsAndSchemes) {
                       [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
   start_ready(server);
 
-  auto ten = client()->perform(get(server.base_url() + "/hop/10"));
+  auto ten = perform_now(client(), get(server.base_url() + "/hop/10"));
   ASSERT_TRUE(ten.has_value()) << ten.error().message;
   EXPECT_EQ(ten->body, "done");
-  auto eleven = client()->perform(get(server.base_url() + "/hop/11"));
+  auto eleven = perform_now(client(), get(server.base_url() + "/hop/11"));
   ASSERT_FALSE(eleven.has_value());
   EXPECT_EQ(eleven.error().message, "too many redirects (more than 10)");
-  auto file = client()->perform(get(server.base_url() + "/file"));
+  auto file = perform_now(client(), get(server.base_url() + "/file"));
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error().message, "refused redirect to a URL that is not http or https");
   // A redirect status without a target arrives as it is.
-  auto bare = client()->perform(get(server.base_url() + "/bare"));
+  auto bare = perform_now(client(), get(server.base_url() + "/bare"));
   ASSERT_TRUE(bare.has_value());
   EXPECT_EQ(bare->head.status, 302);
 }
@@ -163,7 +176,7 @@ TEST(Transport, SeeOtherTurnsAPostIntoAGetWithoutBody) {
   r.url = server.base_url() + "/form";
   r.headers = {{"content-type", "application/json"}};
   r.body = "{\"a\":1}";
-  auto result = client()->perform(r);
+  auto result = perform_now(client(), r);
   ASSERT_TRUE(result.has_value()) << result.error().message;
   const auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -179,7 +192,7 @@ TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
     res.set_content(std::string(5000, 'x'), "application/octet-stream");
   });
   start_ready(server);
-  auto capped = client({.max_body_bytes = 4096})->perform(get(server.base_url() + "/big"));
+  auto capped = perform_now(client({.max_body_bytes = 4096}), get(server.base_url() + "/big"));
   ASSERT_FALSE(capped.has_value());
   EXPECT_EQ(capped.error().message, "answer body exceeds the limit of 4096 bytes");
 
@@ -193,7 +206,7 @@ TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
                       streamed += chunk.size();
                       return true;
                     }};
-  auto ok = client({.max_body_bytes = 4096})->perform(get(server.base_url() + "/big"), &stream);
+  auto ok = perform_now(client({.max_body_bytes = 4096}), get(server.base_url() + "/big"), &stream);
   ASSERT_TRUE(ok.has_value()) << ok.error().message;
   EXPECT_EQ(seen_status, 200);
   EXPECT_EQ(streamed, 5000u);
@@ -201,7 +214,7 @@ TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
 
   BodyStream refusing{[](const HttpHead&) { return true; },
                       [](std::span<const char>) { return false; }};
-  auto aborted = client()->perform(get(server.base_url() + "/big"), &refusing);
+  auto aborted = perform_now(client(), get(server.base_url() + "/big"), &refusing);
   ASSERT_FALSE(aborted.has_value());
   EXPECT_EQ(aborted.error().message, "body transfer aborted by the receiver");
 }
@@ -211,9 +224,9 @@ TEST(Transport, ConnectionFailuresAndBadUrlsAreTransportErrors) {
   start_ready(server);
   const std::string dead = server.base_url();
   server.stop();
-  EXPECT_FALSE(client()->perform(get(dead + "/x")).has_value());
-  EXPECT_FALSE(client()->perform(get("")).has_value());
-  EXPECT_FALSE(client()->perform(get("ftp://127.0.0.1/x")).has_value());
+  EXPECT_FALSE(perform_now(client(), get(dead + "/x")).has_value());
+  EXPECT_FALSE(perform_now(client(), get("")).has_value());
+  EXPECT_FALSE(perform_now(client(), get("ftp://127.0.0.1/x")).has_value());
 }
 
 }  // namespace

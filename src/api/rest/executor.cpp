@@ -36,30 +36,32 @@ PreparedRequest prepare_request(const Configuration& config, std::string_view me
   return r;
 }
 
-std::expected<Exchange, TransportError> exchange_blocking(const Configuration& config,
-                                                          const PreparedRequest& request,
-                                                          bool read_success_body,
-                                                          const RawBodySink* sink) {
-  if (!config.client) return std::unexpected(TransportError{"no HTTP client configured"});
+boost::asio::awaitable<std::expected<Exchange, TransportError>> exchange(const Configuration& config,
+                                                                         const PreparedRequest& request,
+                                                                         bool read_success_body,
+                                                                         const RawBodySink* sink) {
+  if (!config.client) co_return std::unexpected(TransportError{"no HTTP client configured"});
   // A success body that is not read still arrives; it is passed on or dropped, never kept.
   BodyStream stream;
-  stream.stream_body = [&](const HttpHead& head) {
-    if (is_failure_status(head.status) || read_success_body) return false;
-    if (sink != nullptr && sink->on_head) sink->on_head(head);
-    return true;
+  stream.stream_body = [read_success_body](const HttpHead& head) {
+    return !is_failure_status(head.status) && !read_success_body;
   };
-  stream.on_chunk = [&](std::span<const char> chunk) {
-    return sink == nullptr || !sink->on_chunk || sink->on_chunk(chunk);
-  };
-  auto response = config.client->perform(request.http, &stream);
-  if (!response) return std::unexpected(std::move(response.error()));
+  if (sink != nullptr) {
+    stream.on_head = sink->on_head;
+    stream.on_chunk = sink->on_chunk ? sink->on_chunk : [](std::span<const char>) { return true; };
+    if (auto* rt = runtime::Runtime::current()) stream.consumer = rt->blocking_pool().get_executor();
+  } else {
+    stream.on_chunk = [](std::span<const char>) { return true; };
+  }
+  auto response = co_await config.client->perform(request.http, &stream);
+  if (!response) co_return std::unexpected(std::move(response.error()));
   Exchange out;
   out.status = response->head.status;
   out.content_type = answer_content_type(response->head);
   if (is_failure_status(out.status) || read_success_body) {
     out.text = decode_body(response->body, charset_parameter(out.content_type));
   }
-  return out;
+  co_return out;
 }
 
 DecodeError refused_content_type(const ContentType& type, std::string_view model_name) {

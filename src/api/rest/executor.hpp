@@ -55,12 +55,13 @@ std::string fill_path(std::string_view path_template, const std::vector<std::str
 PreparedRequest prepare_request(const Configuration& config, std::string_view method,
                                 std::string url, Auth auth, std::optional<std::string> body);
 
-// Blocking: sends and reads the failure body always, the success body only when asked;
-// a streamed success body goes to the sink.
-std::expected<Exchange, TransportError> exchange_blocking(const Configuration& config,
-                                                          const PreparedRequest& request,
-                                                          bool read_success_body,
-                                                          const RawBodySink* sink);
+// Sends and reads the failure body always, the success body only when asked; a streamed
+// success body goes to the sink, whose calls run on the blocking pool (they write files).
+// Both arguments must outlive the await.
+boost::asio::awaitable<std::expected<Exchange, TransportError>> exchange(const Configuration& config,
+                                                                         const PreparedRequest& request,
+                                                                         bool read_success_body,
+                                                                         const RawBodySink* sink);
 
 DecodeError refused_content_type(const ContentType& type, std::string_view model_name);
 
@@ -84,9 +85,7 @@ boost::asio::awaitable<OperationResult<Error, Answer>> execute(
   PreparedRequest request =
       prepare_request(config, op.method, std::move(url), op.auth, std::move(body));
   const RawBodySink* stream = std::is_same_v<Answer, RawAnswer> && sink ? &*sink : nullptr;
-  auto answer = co_await runtime::run_blocking([&config, &request, stream] {
-    return exchange_blocking(config, request, reads_record, stream);
-  });
+  auto answer = co_await exchange(config, request, reads_record, stream);
   if (!answer) co_return Result(std::unexpect, ClientError<Error>{std::move(answer.error())});
   if (is_failure_status(answer->status)) {
     ResponseContent<Error> content;

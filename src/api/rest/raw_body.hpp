@@ -7,7 +7,8 @@
 
 namespace quorvel::api::rest {
 
-// Runs on the blocking thread; returning false from on_chunk aborts the transfer.
+// Runs on the blocking pool, one call at a time; returning false from on_chunk aborts the
+// transfer.
 struct RawBodySink {
   std::function<void(const HttpHead&)> on_head;
   std::function<bool(std::span<const char>)> on_chunk;
