@@ -41,6 +41,7 @@ void run() {
 
   std::string base_url = api_base_url_from_env();
   auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url, account::load_stored_token));
+  std::shared_ptr<api::HttpClient> http = api->http;
 
   std::unique_ptr<runtime::Runtime> startup_runtime;
   try {
@@ -119,6 +120,9 @@ void run() {
 
   auto exit_code = builder.run(std::move(*ctx));
   if (!exit_code) platform::fatal("Anwendung konnte nicht ausgeführt werden: " + exit_code.error());
+  // Transfers still running end here and their sockets close, before the process winds down
+  // the libraries they use.
+  http->shutdown();
   std::fflush(nullptr);
   std::exit(*exit_code);
 }

@@ -46,11 +46,11 @@ ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_to
   config.user_agent = std::string(kUserAgent);
   auto client = HttpClient::create(http);
   if (!client) platform::fatal("HTTP-Client konnte nicht erstellt werden: " + client.error());
-  config.client = std::move(*client);
+  config.client = *client;
   if (token) config.bearer_access_token = *token;
 
   return ApiClient{std::move(token_file),
-                   std::make_shared<runtime::Locked<Configuration>>(std::move(config))};
+                   std::make_shared<runtime::Locked<Configuration>>(std::move(config)), std::move(*client)};
 }
 
 }  // namespace quorvel::api

@@ -38,6 +38,8 @@ Configuration default_configuration();
 struct ApiClient {
   std::filesystem::path token_file;
   std::shared_ptr<runtime::Locked<Configuration>> config;
+  // The client every copy of the configuration uses, so that quitting can end its transfers.
+  std::shared_ptr<HttpClient> http;
 };
 
 // The token file's text trimmed of Unicode white space; none when missing, unreadable,

@@ -268,8 +268,9 @@ std::expected<CURL*, TransportError> Transfer::start_hop(CURLSH* share, const So
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  // Calls to one server share one HTTP/2 connection instead of opening one each.
-  curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+  // Calls to one server share one HTTP/2 connection instead of opening one each. Only over
+  // TLS, where the handshake tells; in plain HTTP curl would wait for a whole answer.
+  if (lower(std::string_view(hop_.url).substr(0, 6)) == "https:") curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "api/http_client.hpp"
+#include "support/held_route.hpp"
 #include "support/test_server.hpp"
 
 namespace quorvel::api {
@@ -227,6 +234,114 @@ TEST(Transport, ConnectionFailuresAndBadUrlsAreTransportErrors) {
   EXPECT_FALSE(perform_now(client(), get(dead + "/x")).has_value());
   EXPECT_FALSE(perform_now(client(), get("")).has_value());
   EXPECT_FALSE(perform_now(client(), get("ftp://127.0.0.1/x")).has_value());
+}
+
+// One transfer to a route that holds it, awaited on an io_context and thread of the test's
+// own, with a cancellation signal bound to the await.
+struct HeldCall {
+  testing::HeldRoute held;
+  TestServer server;
+  std::shared_ptr<HttpClient> c = client();
+  boost::asio::io_context io;
+  boost::asio::cancellation_signal cancel;
+  std::promise<HttpResult> promise;
+  std::thread thread;
+
+  HeldCall() {
+    held.serve(server, "/held", "\"late\"");
+    start_ready(server);
+    boost::asio::co_spawn(io, c->perform(get(server.base_url() + "/held")),
+                          boost::asio::bind_cancellation_slot(
+                              cancel.slot(), [this](std::exception_ptr, HttpResult r) { promise.set_value(std::move(r)); }));
+    thread = std::thread([this] { io.run(); });
+    EXPECT_TRUE(held.wait_for_arrivals(1));
+  }
+  ~HeldCall() {
+    held.release();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TEST(Transport, AnAbandonedTransferEndsAtOnceAndIsFreed) {
+  HeldCall call;
+  EXPECT_EQ(call.c->transfers_in_flight(), 1u);
+  boost::asio::post(call.io, [&] { call.cancel.emit(boost::asio::cancellation_type::terminal); });
+  auto result = call.promise.get_future().get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "transfer cancelled");
+  EXPECT_EQ(call.c->transfers_in_flight(), 0u);
+  call.held.release();
+  // The client goes on serving.
+  auto again = perform_now(call.c, get(call.server.base_url() + "/held"));
+  ASSERT_TRUE(again.has_value()) << again.error().message;
+  EXPECT_EQ(again->body, "\"late\"");
+}
+
+TEST(Transport, ShuttingDownEndsRunningTransfersAndRefusesNewOnes) {
+  HeldCall call;
+  call.c->shutdown();
+  auto result = call.promise.get_future().get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "the HTTP client has shut down");
+  EXPECT_EQ(call.c->transfers_in_flight(), 0u);
+  auto later = perform_now(call.c, get(call.server.base_url() + "/held"));
+  ASSERT_FALSE(later.has_value());
+  EXPECT_EQ(later.error().message, "the HTTP client has shut down");
+}
+
+TEST(Transport, AStreamedBodyReachesAConsumerElsewhereWholeAndInOrder) {
+  constexpr size_t kSize = 24u << 20;  // far more than is kept while the consumer is busy
+  TestServer server;
+  server.server().Get("/large", [](const httplib::Request&, httplib::Response& res) {
+    std::string body(kSize, '\0');
+    for (size_t i = 0; i < kSize; ++i) body[i] = static_cast<char>(i % 251);
+    res.set_content(body, "application/octet-stream");
+  });
+  start_ready(server);
+  boost::asio::thread_pool pool(1);
+  size_t received = 0;
+  bool in_order = true;
+  bool head_first = false;
+  std::thread::id consumer_thread;
+  BodyStream stream;
+  stream.stream_body = [](const HttpHead& head) { return head.status == 200; };
+  stream.on_head = [&](const HttpHead&) {
+    head_first = received == 0;
+    consumer_thread = std::this_thread::get_id();
+  };
+  stream.on_chunk = [&](std::span<const char> piece) {
+    in_order = in_order && std::this_thread::get_id() == consumer_thread;
+    for (char c : piece) in_order = in_order && c == static_cast<char>(received++ % 251);
+    return true;
+  };
+  stream.consumer = pool.get_executor();
+  auto result = perform_now(client(), get(server.base_url() + "/large"), &stream);
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_TRUE(head_first);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(received, kSize);
+  EXPECT_TRUE(result->body.empty());
+  pool.join();
+}
+
+TEST(Transport, TheTokenRequestFollowsNoRedirectWhileOthersDo) {
+  TestServer server;
+  server.server().Post("/token", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/elsewhere", 307); });
+  server.server().Post("/elsewhere", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  start_ready(server);
+  auto c = client();
+  HttpRequest r;
+  r.method = "POST";
+  r.url = server.base_url() + "/token";
+  r.body = "code=1";
+  auto followed = perform_now(c, r);
+  ASSERT_TRUE(followed.has_value()) << followed.error().message;
+  EXPECT_EQ(followed->head.status, 200);
+  r.max_redirects = 0;
+  auto stopped = perform_now(c, r);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, "too many redirects (more than 0)");
+  EXPECT_EQ(server.requests().size(), 3u);
 }
 
 }  // namespace

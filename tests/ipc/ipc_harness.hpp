@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/configuration.hpp"
 #include "app/app_fixture.hpp"
 #include "app/app_state.hpp"
 #include "ipc/dispatcher.hpp"
@@ -15,9 +16,10 @@ namespace quorvel::ipc {
 
 class IpcHarness : public app::AppFixture {
  public:
-  explicit IpcHarness(std::string base_url = "https://api.example.test")
+  explicit IpcHarness(std::string base_url = "https://api.example.test",
+                      std::shared_ptr<api::ApiClient> api = nullptr)
       : state_(std::make_shared<app::AppState>(app::make_app_state(
-            std::move(base_url), config_json(), nullptr, default_games(), app::AppConfig{}))) {}
+            std::move(base_url), config_json(), std::move(api), default_games(), app::AppConfig{}))) {}
 
   app::AppState& state() { return *state_; }
   std::shared_ptr<app::AppState> shared_state() { return state_; }
