@@ -1,6 +1,7 @@
 #pragma once
 // One manifest file on its way to disk: every piece of the body is counted, hashed and
-// written as it arrives, nothing is read back. Lives on the blocking thread of its transfer.
+// written as it arrives, nothing is read back. Its calls run on the blocking pool, one at a
+// time, while the transfer itself waits on its socket in the HTTP client.
 #include <cstdint>
 #include <expected>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // What every REST operation shares: it takes its own copy of the configuration and is
 // awaited from the command's task; it ends with its answer or a ClientError of its own
-// error type. Blocking transfers run on the runtime's blocking pool.
+// error type. Transfers wait on sockets in the HTTP client and hold no thread meanwhile.
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
