@@ -339,6 +339,12 @@ describe('seen markers and news notifications', () => {
     await flushPromises()
     expect(commands('api_mark_notifications_read')).toHaveLength(1)
     expect(wrapper.findComponent({ name: 'NewsPanel' }).props('loadError')).toBe('Netz weg')
+    // A third game whose list arrives: marked for that game.
+    await wrapper.setProps({ game: { ...baseGame, id: 12, slug: 'dritte' } })
+    await flushPromises()
+    answers[2].resolve({ entries: [], page: 0, size: 10, total: 0 })
+    await flushPromises()
+    expect(commands('api_mark_notifications_read').map((c) => c.args.gameId)).toEqual([1, 12])
   })
 
   it('a page created on the news tab marks the notifications once its list is there', async () => {
