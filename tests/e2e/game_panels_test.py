@@ -4,8 +4,9 @@ on the website through the system browser, the roadmap with a linked idea that o
 forum tab, a poll answered and another put aside and brought back, and the game's news
 notifications marked read only once the news tab shows its list.
 
-Usage: game_panels_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER
-Needs a display (scripts/test provides Xvfb and a private session bus).
+Usage: game_panels_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
+Needs a display (scripts/test provides Xvfb and a private session bus). Screenshots of the
+news list, the post, the roadmap and the answered polls are written to ARTIFACTS_DIR.
 """
 import json
 import os
@@ -87,6 +88,7 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
     def read_the_news(self):
         self.tab("Neuigkeiten")
         wait_for(lambda: len(self.find(".news-entry")) == 10, "the news list")
+        self.save_screenshot(PATHS["artifacts"], "news-list.png")
         marked = wait_for(lambda: self.server.requests(r"POST /api/users/me/notifications/read\?(\S+) -> 204"),
                           "the news notifications marked read")
         self.assertEqual(len(marked), 1, self.server.log())
@@ -103,6 +105,7 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
         self.click(self.by_text("button.entry-title", "Das Dezember-Update"))
         wait_for(lambda: self.text(".post-title") == "Das Dezember-Update", "the post")
         self.assertEqual(self.text(".post-notes-title"), "Was sich in Version 0.3.1 ändert")
+        self.save_screenshot(PATHS["artifacts"], "news-post.png")
         self.click(self.by_text(".post-website", "Auf der Website öffnen"))
 
         def post_visits():
@@ -126,6 +129,7 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
                                  ".map(s => s.getAttribute('aria-labelledby'));"),
             ["roadmap-done", "roadmap-now", "roadmap-next", "roadmap-later"])
         self.assertEqual(self.texts(".progress-line"), ["1 von 3 fertig", "0 von 1 fertig"])
+        self.save_screenshot(PATHS["artifacts"], "roadmap.png")
         self.click(self.by_text(".ideas-list .idea-link", "Steuerung mit dem Gamepad"))
         wait_for(lambda: self.text(".tab.active span") == "Forum", "the forum tab")
 
@@ -151,14 +155,16 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
         brought_back = "Welche Musik wünschst du dir im Hangar?"
         self.assertIsNotNone(self.in_poll(brought_back, "button[type=submit]", "Antworten"))
         self.assertIsNone(self.in_poll(brought_back, ".btn-link", "Nicht mehr fragen"))
+        self.session.execute("document.querySelector('.polls').scrollIntoView();")
+        self.save_screenshot(PATHS["artifacts"], "polls.png")
 
 
 def configure(launcher, driver):
     PATHS.update(launcher=launcher, driver=driver)
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    PATHS["devserver"] = os.path.abspath(sys.argv[3])
+    PATHS.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
 
 
 if __name__ == "__main__":

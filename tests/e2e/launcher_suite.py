@@ -169,3 +169,18 @@ class PageDriving:
     def texts(self, css):
         return self.session.execute(
             "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent.trim());", css)
+
+    def save_screenshot(self, folder, name):
+        """The window once two screenshots in a row agree (one right after a change can be stale)."""
+        from webdriver import wait_for
+
+        previous = [None]
+
+        def settled():
+            shot = self.session.screenshot_png()
+            same, previous[0] = shot == previous[0], shot
+            return shot if same else None
+        shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(shot)

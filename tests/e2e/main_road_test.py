@@ -154,19 +154,6 @@ class MainRoadTest(PageDriving, unittest.TestCase):
         self.launcher = Launcher(self.env, log)
         self.session = self.launcher.session
 
-    def save_screenshot(self, name):
-        """The window once two screenshots in a row agree (one right after a change can be stale)."""
-        previous = [None]
-
-        def settled():
-            shot = self.session.screenshot_png()
-            same, previous[0] = shot == previous[0], shot
-            return shot if same else None
-        shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        with open(os.path.join(ARTIFACTS, name), "wb") as f:
-            f.write(shot)
-
     def read_config(self):
         with open(os.path.join(self.config_dir, "config.json"), encoding="utf-8") as f:
             return json.load(f)
@@ -220,7 +207,7 @@ class MainRoadTest(PageDriving, unittest.TestCase):
         wait_for(lambda: len(self.find(".game-card")) == 2, "the library's cards")
         self.assertEqual(self.texts(".game-card-name"), ["Sternenfall", "Moorland"])
         self.assertEqual(self.find(".game-badge.installed"), [])
-        self.save_screenshot("library.png")
+        self.save_screenshot(ARTIFACTS, "library.png")
 
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
@@ -266,7 +253,7 @@ class MainRoadTest(PageDriving, unittest.TestCase):
                 self.assertEqual(os.path.getsize(file_path), entry["size"])
                 self.assertEqual(sha256_file(file_path), entry["hash"])
         self.assertEqual(self.invoke("api_get_installed_versions"), {"ok": True, "value": installs})
-        self.save_screenshot("game-installed.png")
+        self.save_screenshot(ARTIFACTS, "game-installed.png")
         return path
 
     def play_game(self, install_path):
