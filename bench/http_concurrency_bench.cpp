@@ -4,7 +4,8 @@
 // each request D ms (default 200) after it arrived; prints the wall time of each batch
 // (median of R rounds after one warm-up, with min and max), which stays near D as N grows
 // when no call holds a thread. Then the latency of the installed-version command while 256
-// calls are in flight, measured once the server holds all 256.
+// calls are in flight, measured once the server holds all 256 (or half an answer's time
+// after they started, for a client that cannot send them all at once).
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "config");
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   DelayServer server{std::chrono::milliseconds(delay_ms)};
   // A few installed versions, so the installed-version command looks at real folders.
   quorvel::app::AppConfig app_config;
@@ -178,17 +180,22 @@ int main(int argc, char** argv) {
   rt.block_on(quorvel::games::api_get_installed_versions(state));  // warm-up
   std::vector<double> latencies;
   size_t found = 0;
+  int held = 256;
   for (int r = 0; r < rounds; ++r) {
     auto batch = start_calls(rt, state, 256);
-    while (server.waiting() < 256) std::this_thread::yield();
+    // A client that cannot have them all in flight at once gets half an answer's time.
+    const auto give_up = Clock::now() + std::chrono::milliseconds(delay_ms / 2);
+    while (server.waiting() < 256 && Clock::now() < give_up) std::this_thread::yield();
+    held = std::min(held, server.waiting());
     const auto start = Clock::now();
     found = rt.block_on(quorvel::games::api_get_installed_versions(state)).size();
     latencies.push_back(ms_since(start));
     batch.get();
   }
   const Spread s = spread(latencies);
-  std::printf("installed-version command with 256 calls in flight (%zu versions): median %.2f ms, min %.2f, max %.2f\n",
-              found, s.median, s.min, s.max);
+  std::printf("installed-version command with 256 calls started (%zu versions; the server held at least %d): "
+              "median %.2f ms, min %.2f, max %.2f\n",
+              found, held, s.median, s.min, s.max);
 
   std::error_code ec;
   fs::remove_all(root, ec);
