@@ -77,6 +77,26 @@ TEST(Transport, StalledBodyFailsAfterTheReadTimeout) {
       << result.error().message;
 }
 
+TEST(Transport, ASlowBodyThatKeepsComingOutlastsTheReadTimeout) {
+  TestServer server;
+  server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 6) {
+        sink.done();
+        return true;
+      }
+      // The pauses add up to twice the read time-out; none reaches it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return sink.write("x", 1);
+    });
+  });
+  start_ready(server);
+  auto result = perform_now(client({.read_timeout = std::chrono::milliseconds(300)}),
+                            get(server.base_url() + "/trickle"));
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ(result->body, "xxxxxx");
+}
+
 TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   TestServer server;
   server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) {
