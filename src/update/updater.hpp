@@ -39,6 +39,8 @@ class Updater {
   boost::asio::awaitable<std::expected<void, std::string>> download_and_install(Release release,
                                                                                 DownloadEvents events);
 
+  std::string running_version() const { return context::to_string(config_.running); }
+
  private:
   std::shared_ptr<const api::HttpClient> client_;
   UpdaterConfig config_;
