@@ -23,6 +23,23 @@ def main(doc, configure):
     return 0 if result.wasSuccessful() else 1
 
 
+def save_settled_screenshot(session, folder, name):
+    """Writes the window to folder/name once two screenshots in a row agree (one taken right
+    after a change can be stale)."""
+    from webdriver import wait_for
+
+    previous = [None]
+
+    def settled():
+        shot = session.screenshot_png()
+        same, previous[0] = shot == previous[0], shot
+        return shot if same else None
+    shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(shot)
+
+
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it

@@ -100,10 +100,10 @@ def desktop_quote(arg):
 class DevServer:
     """quorvel-devserver on a free port; its request log (method, target, status) in a file."""
 
-    def __init__(self, executable, folder):
+    def __init__(self, executable, folder, args=()):
         self.log_path = os.path.join(folder, "devserver.log")
         self._log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([executable, "--port", "0"], stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([executable, "--port", "0", *args], stdout=subprocess.PIPE,
                                         stderr=self._log)
         self.url = self.process.stdout.readline().decode().strip()
         if not self.url.startswith("http://127.0.0.1:"):
@@ -246,17 +246,7 @@ class MainRoadTest(unittest.TestCase):
             "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent.trim());", css)
 
     def save_screenshot(self, name):
-        """The window once two screenshots in a row agree (one right after a change can be stale)."""
-        previous = [None]
-
-        def settled():
-            shot = self.session.screenshot_png()
-            same, previous[0] = shot == previous[0], shot
-            return shot if same else None
-        shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        with open(os.path.join(ARTIFACTS, name), "wb") as f:
-            f.write(shot)
+        launcher_suite.save_settled_screenshot(self.session, ARTIFACTS, name)
 
     def read_config(self):
         with open(os.path.join(self.config_dir, "config.json"), encoding="utf-8") as f:
