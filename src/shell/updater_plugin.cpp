@@ -1,11 +1,17 @@
 #include "shell/updater_plugin.hpp"
 
+#include <utility>
+
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
 
 namespace quorvel::shell {
 
 using nlohmann::json;
+
+namespace {
+constexpr uint64_t kProgressStep = 256 * 1024;
+}  // namespace
 
 boost::asio::awaitable<PluginAnswer> UpdaterPlugin::call(std::string command, json args,
                                                          std::function<void(std::string)> send_event) {
@@ -52,6 +58,13 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(const j
   auto send = [send_event](json message) {
     if (send_event) send_event(message.dump());
   };
+  // Pieces are gathered up to kProgressStep before they go to the page: every message is a
+  // script run in the page, and a large package arrives in many small pieces.
+  auto pending = std::make_shared<uint64_t>(0);
+  auto flush = [send, pending] {
+    if (*pending == 0) return;
+    send({{"event", "Progress"}, {"data", {{"chunkLength", std::exchange(*pending, 0)}}}});
+  };
   update::DownloadEvents events{
       .started =
           [send](std::optional<uint64_t> length) {
@@ -59,8 +72,16 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(const j
             if (length) data["contentLength"] = *length;
             send({{"event", "Started"}, {"data", data}});
           },
-      .progress = [send](uint64_t chunk) { send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); },
-      .finished = [send] { send({{"event", "Finished"}}); },
+      .progress =
+          [pending, flush](uint64_t chunk) {
+            *pending += chunk;
+            if (*pending >= kProgressStep) flush();
+          },
+      .finished =
+          [send, flush] {
+            flush();
+            send({{"event", "Finished"}});
+          },
   };
   auto done = co_await updater_->download_and_install(std::move(release), std::move(events));
   {
