@@ -1,5 +1,6 @@
 #include "shell/updater_plugin.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "platform/env.hpp"
@@ -42,13 +43,14 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::check() {
 boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(const json& args,
                                                                          std::function<void(std::string)> send_event) {
   const auto rid = args.is_object() ? args.find("rid") : args.end();
-  if (rid == args.end() || !rid->is_number_unsigned()) {
+  if (rid == args.end() || !rid->is_number_integer() || rid->get<int64_t>() < 0 ||
+      rid->get<int64_t>() > std::numeric_limits<uint32_t>::max()) {
     co_return std::unexpected(std::string("invalid args `rid` for command `download_and_install`: expected a number"));
   }
   update::Release release;
   {
     std::lock_guard lock(mutex_);
-    auto it = releases_.find(rid->get<uint32_t>());
+    auto it = releases_.find(static_cast<uint32_t>(rid->get<int64_t>()));
     if (it == releases_.end()) co_return std::unexpected(std::string("Update nicht gefunden: erneut prüfen"));
     // One install at a time: a second one would race the first for the same file.
     if (installing_) co_return std::unexpected(std::string("Das Update läuft bereits."));

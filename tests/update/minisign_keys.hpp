@@ -2,6 +2,7 @@
 // Keys and signatures made by the minisign tool, so the verifier is checked against an
 // independent implementation.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,13 @@ class MinisignKey {
   std::string public_key_file() const { return quorvel::testing::read_file(pub_); }
 
   // The updater's setting: base64 of the public-key file.
-  std::string public_key_setting() const;
+  std::string public_key_setting() const {
+    const std::string file = public_key_file();
+    std::string out(4 * ((file.size() + 2) / 3), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(file.data()),
+                    static_cast<int>(file.size()));
+    return out;
+  }
 
   // The signature file's text for `file`; `legacy` signs the file itself, else its digest.
   std::string sign(const std::filesystem::path& file, bool legacy = false) const {

@@ -2,21 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include "support/temp_dir.hpp"
 #include "update/minisign_keys.hpp"
 
 namespace quorvel::update::testing {
-
-std::string MinisignKey::public_key_setting() const {
-  const std::string file = public_key_file();
-  std::string out(4 * ((file.size() + 2) / 3), '\0');
-  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(file.data()),
-                  static_cast<int>(file.size()));
-  return out;
-}
 
 namespace {
 
