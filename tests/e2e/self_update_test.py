@@ -108,7 +108,8 @@ class SelfUpdateTest(unittest.TestCase):
         self.session = self.launcher.session
 
     def tearDown(self):
-        for pid in self.restarted:
+        # Whatever runs from this test's image was started by this test (a restart included).
+        for pid in set(self.restarted) | set(processes_running(self.image)):
             if alive(pid):
                 os.kill(pid, 15)
         try:
