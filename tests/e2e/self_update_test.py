@@ -15,7 +15,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-from main_road_test import DevServer  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 LAUNCHER = None
@@ -66,7 +65,7 @@ def alive(pid):
         return False
 
 
-class SelfUpdateTest(unittest.TestCase):
+class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="quorvel-update-e2e-")
         os.chmod(self.folder, 0o700)
@@ -94,17 +93,16 @@ class SelfUpdateTest(unittest.TestCase):
                                                         "signature": signature}}}
         with open(os.path.join(self.updates, "latest.json"), "w", encoding="utf-8") as f:
             json.dump(feed, f)
-        self.server = DevServer(DEVSERVER, self.folder, ["--updates", self.updates])
+        self.server = launcher_suite.DevServer(DEVSERVER, self.folder, ["--updates", self.updates])
 
-        os.environ["APPIMAGE"] = self.image
-        os.environ["QUORVEL_UPDATE_FEED"] = self.server.url + "/downloads/latest.json"
         self.restarted = []
-        try:
-            self.launcher = launcher_suite.LauncherUnderDriver(
-                self.image, DRIVER, lambda s: s.execute("return !!document.querySelector('.update-dialog')"),
-                "quorvel-update-home-")
-        finally:
-            del os.environ["APPIMAGE"], os.environ["QUORVEL_UPDATE_FEED"]
+
+        def prepare(env):
+            env["APPIMAGE"] = self.image
+            env["QUORVEL_UPDATE_FEED"] = self.server.url + "/downloads/latest.json"
+        self.launcher = launcher_suite.LauncherUnderDriver(
+            self.image, DRIVER, lambda s: s.execute("return !!document.querySelector('.update-dialog')"),
+            "quorvel-update-home-", prepare=prepare)
         self.session = self.launcher.session
 
     def tearDown(self):
@@ -119,9 +117,6 @@ class SelfUpdateTest(unittest.TestCase):
         self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def text(self, css):
-        return self.session.execute("return document.querySelector(arguments[0])?.textContent.trim() ?? null;", css)
-
     def press_update(self):
         self.session.execute("document.querySelector('.update-primary').click();")
 
@@ -130,7 +125,7 @@ class SelfUpdateTest(unittest.TestCase):
         self.assertEqual(self.text(".update-installed"), "Installiert: Version 0.12.0")
         self.assertEqual(self.text(".update-primary"), "Jetzt aktualisieren")
         self.assertIsNone(self.text(".update-hint"))
-        launcher_suite.save_settled_screenshot(self.session, ARTIFACTS, "update-prompt.png")
+        self.save_screenshot(ARTIFACTS, "update-prompt.png")
 
         # One changed byte after signing: downloaded, shown in progress, refused, nothing replaced.
         tampered = bytearray(self.new_bytes)
@@ -160,7 +155,7 @@ class SelfUpdateTest(unittest.TestCase):
         wait_for(lambda: not alive(old_pid), "the old launcher to end")
 
         # The new process holds the single-instance name: another start hands over to it and ends.
-        env = dict(self.launcher.env, APPIMAGE=self.image)
+        env = dict(self.launcher.env)
         env.pop("WEBKIT_INSPECTOR_SERVER", None)
         second = subprocess.run([self.image], env=env, capture_output=True, timeout=60)
         self.assertEqual(second.returncode, 0, second.stderr.decode(errors="replace"))
