@@ -16,6 +16,7 @@
 #include "context/application_context.hpp"
 #include "community/command_rows.hpp"
 #include "context/embedded_assets.hpp"
+#include "games/interrupted_swap.hpp"
 #include "games/play_session.hpp"
 #include "app/local_commands.hpp"
 #include "ipc/arguments.hpp"
@@ -53,6 +54,8 @@ void run() {
                     e.what());
   }
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
+  // Only the one running launcher may touch a swap: another one could be in its middle.
+  if (instance) games::restore_interrupted_swaps(startup.config.installs);
 
   shell::Builder builder;
   if (instance) {
