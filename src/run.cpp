@@ -141,12 +141,9 @@ void run() {
 
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });
-  if (auto client = api::HttpClient::create({})) {
-    *updater = std::make_shared<shell::UpdaterPlugin>(std::make_shared<update::Updater>(
-        *client, shell::updater_config(*ctx, install_kind_from_marker(package_kind_marker()))));
-  } else {
-    platform::warn_line("Warnung: Selbst-Update abgeschaltet: " + client.error());
-  }
+  // The update feed and package share the one HTTP client, so quitting ends their transfers too.
+  *updater = std::make_shared<shell::UpdaterPlugin>(std::make_shared<update::Updater>(
+      http, shell::updater_config(*ctx, install_kind_from_marker(package_kind_marker()))));
 
   auto exit_code = builder.run(std::move(*ctx));
   if (!exit_code) platform::fatal("Anwendung konnte nicht ausgeführt werden: " + exit_code.error());

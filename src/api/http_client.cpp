@@ -39,7 +39,7 @@ void HttpClient::shutdown() { loop_->shutdown(); }
 std::size_t HttpClient::transfers_in_flight() const { return loop_->in_flight(); }
 
 // Not a coroutine itself: the request moves straight into the transfer on the loop.
-asio::awaitable<HttpResult> HttpClient::perform(HttpRequest request, const BodyStream* stream) {
+asio::awaitable<HttpResult> HttpClient::perform(HttpRequest request, const BodyStream* stream) const {
   auto initiate = [loop = loop_](auto handler, HttpRequest request, const BodyStream* stream) {
     const uint64_t id = loop->next_id();
     auto slot = asio::get_associated_cancellation_slot(handler);

@@ -89,7 +89,7 @@ class HttpClient {
   // coroutine on its own executor. With a stream, a body that is streamed is not kept in
   // the response; the stream must outlive the await. Cancelling the await (through its
   // cancellation slot) ends the transfer at once and frees it.
-  boost::asio::awaitable<HttpResult> perform(HttpRequest request, const BodyStream* stream = nullptr);
+  boost::asio::awaitable<HttpResult> perform(HttpRequest request, const BodyStream* stream = nullptr) const;
 
   // Ends every transfer still running (each fails) and stops the client's thread; later
   // requests fail at once. The destructor does the same.

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <system_error>
 
 #include "runtime/runtime.hpp"
@@ -69,43 +68,46 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
   }
   OpenFile out(std::move(file), fd);
 
-  // Named, capturing by reference: g++ 12 destroys a lambda temporary in a co_await twice.
-  auto transfer = [&]() -> std::expected<void, std::string> {
-    bool write_failed = false;
-    api::BodyStream stream{
-        .stream_body =
-            [&](const api::HttpHead& head) {
-              if (head.status != 200) return false;
-              if (events.started) events.started(content_length(head));
-              return true;
-            },
-        .on_chunk =
-            [&](std::span<const char> chunk) {
-              if (!write_all(fd, chunk.data(), chunk.size())) {
-                write_failed = true;
-                return false;
-              }
-              if (events.progress) events.progress(chunk.size());
-              return true;
-            },
-    };
-    auto response = client->perform({.method = "GET", .url = url}, &stream);
-    if (write_failed) return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(errno)));
-    if (!response) return std::unexpected("Download fehlgeschlagen: " + response.error().message);
-    if (response->head.status != 200) {
-      return std::unexpected("Download fehlgeschlagen: HTTP " + std::to_string(response->head.status));
-    }
-    if (fsync(fd) != 0) return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(errno)));
-    if (events.finished) events.finished();
-    return {};
+  // The transfer waits on its socket; the writes run on the blocking pool, one at a time.
+  int write_error = 0;
+  api::BodyStream stream{
+      .stream_body = [](const api::HttpHead& head) { return head.status == 200; },
+      .on_chunk =
+          [&](std::span<const char> chunk) {
+            if (!write_all(fd, chunk.data(), chunk.size())) {
+              write_error = errno;
+              return false;
+            }
+            if (events.progress) events.progress(chunk.size());
+            return true;
+          },
+      .on_head =
+          [&events](const api::HttpHead& head) {
+            if (events.started) events.started(content_length(head));
+          },
   };
-  std::expected<void, std::string> result;
-  try {
-    result = co_await runtime::run_blocking(std::ref(transfer));
-  } catch (const runtime::BackgroundTaskFailed& e) {
-    result = std::unexpected(std::string("Download fehlgeschlagen: ") + e.what());
+  if (auto* rt = runtime::Runtime::current()) stream.consumer = rt->blocking_pool().get_executor();
+  api::HttpRequest request{.method = "GET", .url = url};
+  auto response = co_await client->perform(std::move(request), &stream);
+  if (write_error != 0) {
+    co_return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(write_error)));
   }
-  if (!result) co_return std::unexpected(result.error());
+  if (!response) co_return std::unexpected("Download fehlgeschlagen: " + response.error().message);
+  if (response->head.status != 200) {
+    co_return std::unexpected("Download fehlgeschlagen: HTTP " + std::to_string(response->head.status));
+  }
+  // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
+  auto flush = [fd] { return fsync(fd) == 0 ? 0 : errno; };
+  int flush_error = 0;
+  try {
+    flush_error = co_await runtime::run_blocking(flush);
+  } catch (const runtime::BackgroundTaskFailed& e) {
+    co_return std::unexpected(std::string("Download fehlgeschlagen: ") + e.what());
+  }
+  if (flush_error != 0) {
+    co_return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(flush_error)));
+  }
+  if (events.finished) events.finished();
   co_return std::move(out);
 }
 

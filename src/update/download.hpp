@@ -49,8 +49,9 @@ struct DownloadEvents {
   std::function<void()> finished;
 };
 
-// GETs `url` (checked with check_fetch_address) into `folder`/`name`. Runs the transfer on
-// the blocking pool of the current runtime; the events come from there, in order.
+// GETs `url` (checked with check_fetch_address) into `folder`/`name`. The transfer waits on
+// its socket; the writes run on the blocking pool of the current runtime, and so do the
+// started and progress events, in order; finished comes from the awaiting task.
 boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
     std::shared_ptr<const api::HttpClient> client, std::string url, std::filesystem::path file,
     DownloadEvents events);

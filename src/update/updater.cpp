@@ -17,14 +17,8 @@ boost::asio::awaitable<std::expected<std::optional<Release>, std::string>> Updat
     co_return std::nullopt;
   }
   if (auto safe = check_fetch_address(config_.endpoint); !safe) co_return std::unexpected(safe.error());
-  const api::HttpRequest request{.method = "GET", .url = config_.endpoint, .headers = {{"Accept", "application/json"}}};
-  auto fetch = [this, &request] { return client_->perform(request); };
-  std::expected<api::HttpResponse, api::TransportError> response;
-  try {
-    response = co_await runtime::run_blocking(std::ref(fetch));
-  } catch (const runtime::BackgroundTaskFailed& e) {
-    co_return std::unexpected(std::string("Update-Feed nicht erreichbar: ") + e.what());
-  }
+  api::HttpRequest request{.method = "GET", .url = config_.endpoint, .headers = {{"Accept", "application/json"}}};
+  auto response = co_await client_->perform(std::move(request));
   if (!response) co_return std::unexpected("Update-Feed nicht erreichbar: " + response.error().message);
   if (response->head.status != 200) {
     co_return std::unexpected("Update-Feed nicht erreichbar: HTTP " + std::to_string(response->head.status));
