@@ -157,8 +157,12 @@ size_t Transfer::take_piece(const char* data, size_t n) {
 
 bool Transfer::consumer_done() {
   if (!waiting_.empty()) {
+    // One call takes at most what one read from the socket could bring.
+    const size_t n = std::min(waiting_.size(), static_cast<size_t>(kConsumerBufferSize));
+    std::string piece = waiting_.substr(0, n);
+    waiting_.erase(0, n);
     const BodyStream* stream = stream_;
-    hand_over([stream, piece = std::exchange(waiting_, std::string())] { return stream->on_chunk(piece); });
+    hand_over([stream, piece = std::move(piece)] { return stream->on_chunk(piece); });
     return false;
   }
   consumer_busy_ = false;
