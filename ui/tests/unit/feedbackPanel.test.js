@@ -207,6 +207,23 @@ describe('a conversation', () => {
     expect(commands('api_get_my_feedback')).toEqual([{ cmd: 'api_get_my_feedback', args: { feedbackId: 41 } }])
   })
 
+  it('an answer in flight ignores a second send and keeps its editor disabled until the reload', async () => {
+    const sent = deferred()
+    const wrapper = await mountPanel({ feedback: [entry()] }, {
+      api_get_my_feedback: () => ({ feedback: entry(), messages: [] }),
+      api_answer_feedback: () => sent.promise,
+    })
+    await openEntry(wrapper)
+    await wrapper.find('.composer textarea').setValue('Noch eine Frage')
+    await button(wrapper, 'Antworten').trigger('click')
+    expect(wrapper.find('.composer textarea').element.disabled).toBe(true)
+    wrapper.findComponent(ForumEditor).vm.$emit('submit')
+    sent.resolve(message(9, false, 'Noch eine Frage'))
+    await flushPromises()
+    expect(commands('api_answer_feedback')).toHaveLength(1)
+    expect(button(wrapper, 'Antworten').exists()).toBe(true)
+  })
+
   it('a failed answer keeps the text and shows the message', async () => {
     const wrapper = await mountPanel({ feedback: [entry()] }, {
       api_get_my_feedback: () => ({ feedback: entry(), messages: [] }),
