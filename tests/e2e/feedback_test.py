@@ -27,7 +27,7 @@ def login_shown(session):
     return session.execute("return !!document.querySelector('.login-button.btn-primary');")
 
 
-class FeedbackTest(launcher_suite.PageSteps, unittest.TestCase):
+class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-feedback-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
@@ -40,7 +40,6 @@ class FeedbackTest(launcher_suite.PageSteps, unittest.TestCase):
             prepare=lambda env: launcher_suite.install_test_browser(env, browser_log))
         self.addCleanup(self.launcher.stop)
         self.session = self.launcher.session
-        self.artifacts = PATHS["artifacts"]
 
     def server_feedback(self):
         return {f["id"]: f for f in launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback")}
@@ -98,7 +97,7 @@ class FeedbackTest(launcher_suite.PageSteps, unittest.TestCase):
         detail = launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback/{FEEDBACK_ID}")
         self.assertEqual({k: detail["messages"][-1][k] for k in ("team", "body")}, {"team": False, "body": answer})
         self.assertEqual(self.session.execute("return document.querySelector('.composer textarea').value;"), "")
-        self.save_screenshot("feedback-conversation.png")
+        self.save_screenshot(PATHS["artifacts"], "feedback-conversation.png")
 
     def send_new_feedback(self):
         text = "Die Musik setzt nach dem Laden eines Spielstands aus."

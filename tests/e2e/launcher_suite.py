@@ -1,4 +1,6 @@
-"""Runs a module's unittest cases against the launcher named on the command line.
+"""Runs a module's unittest cases against the launcher named on the command line, and what
+the real-window tests share: the launcher under WebKitWebDriver, the development server, the
+test browser as the desktop's default handler, and driving the page.
 
 Usage of a test script: SCRIPT LAUNCHER [WEBKIT_WEBDRIVER]; without a display it exits 77,
 which CTest counts as skipped.
@@ -12,6 +14,15 @@ import unittest
 import urllib.request
 
 SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+# Runs invoke(cmd, args) in the page; answers {ok, value} or {ok: false, error}.
+INVOKE = """
+const [cmd, args, done] = arguments;
+window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
+  value => done({ok: true, value}), error => done({ok: false, error}));
+"""
 
 
 def main(doc, configure):
@@ -31,7 +42,7 @@ class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it
     holds; on failure the driver's log goes to standard error and everything is cleaned up.
-    `prepare(env)` runs before the start, for files the launcher finds in its XDG folders."""
+    `prepare(env)`, when given, runs on the launcher's environment before it starts."""
 
     # Nothing listens on the discard port: the launcher reaches no real server.
     NO_SERVER = "http://127.0.0.1:9"
@@ -84,6 +95,28 @@ def fetch_json(url):
         return json.loads(answer.read())
 
 
+def desktop_quote(arg):
+    """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
+    escaped once more, as every string value there is)."""
+    quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
+    return quoted.replace("\\", "\\\\")
+
+
+def install_test_browser(env, browser_log):
+    """Makes test_browser.py, logging to browser_log, GIO's default handler of http and https
+    inside the XDG folders of env."""
+    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications)
+    script = os.path.join(HERE, "test_browser.py")
+    exec_line = " ".join(desktop_quote(a) for a in (sys.executable, script, browser_log)) + " %u"
+    with open(os.path.join(applications, "quorvel-test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
+                f"Exec={exec_line}\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n"
+                "x-scheme-handler/https=quorvel-test-browser.desktop\n")
+
+
 class DevServer:
     """quorvel-devserver on a free port; its request log (method, target, status) in a file."""
 
@@ -112,41 +145,8 @@ class DevServer:
         self._log.close()
 
 
-def desktop_quote(arg):
-    """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
-    escaped once more, as every string value there is)."""
-    quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
-    return quoted.replace("\\", "\\\\")
-
-
-def install_test_browser(env, log_path):
-    """Makes test_browser.py GIO's default handler for http and https inside env's XDG folders:
-    it follows the sign-in page's redirect back to the launcher and notes each visit in log_path."""
-    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications)
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_browser.py")
-    exec_line = " ".join(desktop_quote(a) for a in (sys.executable, script, log_path)) + " %u"
-    with open(os.path.join(applications, "quorvel-test-browser.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
-                f"Exec={exec_line}\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n"
-                "x-scheme-handler/https=quorvel-test-browser.desktop\n")
-
-
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-
-# Runs invoke(cmd, args) in the page; answers {ok, value} or {ok: false, error}.
-INVOKE = """
-const [cmd, args, done] = arguments;
-window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
-  value => done({ok: true, value}), error => done({ok: false, error}));
-"""
-
-
-class PageSteps:
-    """What a test does on the launcher's page through `self.session`; screenshots go to
-    `self.artifacts`."""
+class PageDriving:
+    """What a test does with the launcher's page through `self.session`."""
 
     def invoke(self, cmd, args=None):
         return self.session.execute_async(INVOKE, cmd, args or {})
@@ -156,6 +156,8 @@ class PageSteps:
         return [element[ELEMENT] for element in found]
 
     def click(self, element_id):
+        # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.
+        self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
         self.session.post(f"/element/{element_id}/click")
 
     def type_into(self, element_id, text):
@@ -178,7 +180,7 @@ class PageSteps:
         return self.session.execute(
             "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent.trim());", css)
 
-    def save_screenshot(self, name):
+    def save_screenshot(self, folder, name):
         """The window once two screenshots in a row agree (one right after a change can be stale)."""
         from webdriver import wait_for
 
@@ -189,6 +191,6 @@ class PageSteps:
             same, previous[0] = shot == previous[0], shot
             return shot if same else None
         shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
-        os.makedirs(self.artifacts, exist_ok=True)
-        with open(os.path.join(self.artifacts, name), "wb") as f:
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
             f.write(shot)

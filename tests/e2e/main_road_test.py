@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
+from launcher_suite import DevServer, PageDriving, install_test_browser, read_lines  # noqa: E402
 from webdriver import Driver, Session, WebDriverError, wait_for  # noqa: E402
 
 LAUNCHER = None
@@ -103,7 +104,7 @@ class Launcher:
             self.driver.stop()
 
 
-class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
+class MainRoadTest(PageDriving, unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-road-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
@@ -112,8 +113,8 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
             env[name] = os.path.join(self.home, name.lower())
             os.makedirs(env[name])
         self.browser_log = os.path.join(self.home, "browser.log")
-        launcher_suite.install_test_browser(env, self.browser_log)
-        self.server = launcher_suite.DevServer(DEVSERVER, self.home)
+        install_test_browser(env, self.browser_log)
+        self.server = DevServer(DEVSERVER, self.home)
         self.addCleanup(self.server.stop)
         env["API_BASE_URL"] = self.server.url
         env["NO_AT_BRIDGE"] = "1"
@@ -126,7 +127,6 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
         self.config_dir = os.path.join(env["XDG_CONFIG_HOME"], "quorvelclient")
         self.launcher = None
         self.driver_logs = []
-        self.artifacts = ARTIFACTS
 
     def tearDown(self):
         if self.launcher:
@@ -135,9 +135,9 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
     def dump_logs(self):
         for log in self.driver_logs:
             sys.stderr.write(f"--- launcher and driver ({os.path.basename(log)}):\n"
-                             + "\n".join(launcher_suite.read_lines(log)) + "\n")
+                             + "\n".join(read_lines(log)) + "\n")
         sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
-        sys.stderr.write("--- test browser:\n" + "\n".join(launcher_suite.read_lines(self.browser_log)) + "\n")
+        sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
 
     # --- the launcher and its page
 
@@ -173,7 +173,7 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
         # The browser got the sign-in page and was sent back to the launcher's own listener.
         def browsed():
             try:
-                visits = [json.loads(line) for line in launcher_suite.read_lines(self.browser_log)]
+                visits = [json.loads(line) for line in read_lines(self.browser_log)]
             except ValueError:
                 return None  # a line still being written
             done = len(visits) >= 2 or any("failed" in v or "refused" in v for v in visits)
@@ -200,7 +200,7 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
         wait_for(lambda: len(self.find(".game-card")) == 2, "the library's cards")
         self.assertEqual(self.texts(".game-card-name"), ["Sternenfall", "Moorland"])
         self.assertEqual(self.find(".game-badge.installed"), [])
-        self.save_screenshot("library.png")
+        self.save_screenshot(ARTIFACTS, "library.png")
 
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
@@ -246,7 +246,7 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
                 self.assertEqual(os.path.getsize(file_path), entry["size"])
                 self.assertEqual(sha256_file(file_path), entry["hash"])
         self.assertEqual(self.invoke("api_get_installed_versions"), {"ok": True, "value": installs})
-        self.save_screenshot("game-installed.png")
+        self.save_screenshot(ARTIFACTS, "game-installed.png")
         return path
 
     def play_game(self, install_path):
@@ -307,7 +307,7 @@ class MainRoadTest(launcher_suite.PageSteps, unittest.TestCase):
             token = f.read().strip()
         self.assertTrue(token)
         logs = self.driver_logs + [self.server.log_path, self.browser_log]
-        leaked = [os.path.basename(log) for log in logs if token in "\n".join(launcher_suite.read_lines(log))]
+        leaked = [os.path.basename(log) for log in logs if token in "\n".join(read_lines(log))]
         self.assertEqual(leaked, [], "the token appears in these logs")
 
     def log_out(self):

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { assertNoOverlap, assertSoundLayout, pageScrollers, screenshot, useBrowserSuite } from './harness.js'
+import { assertNoOverlap, assertSoundLayout, screenshot, useBrowserSuite } from './harness.js'
 
 const { withLibrary } = useBrowserSuite()
-const scrollers = [...pageScrollers, '.feedback-panel', '.entry', '.messages', '.new-feedback']
+const scrollers = ['.game-page', '.content', '.sidebar-games', '.page-body', '.feedback-panel', '.entry', '.messages', '.new-feedback']
 
 async function openFeedbackTab(page) {
   await page.getByRole('tab', { name: /^Feedback/ }).click()

@@ -17,6 +17,8 @@ import { sampleLauncher } from '../support/sampleLauncher.js'
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 export const resultsDir = join(uiRoot, 'test-results')
 
+const SAMPLE_USER = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
+
 export const CONTENT_SECURITY_POLICY =
   "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; " +
   "frame-src 'none'; img-src 'self' data: https: http:; style-src 'self' 'unsafe-inline'; font-src 'self'"
@@ -153,13 +155,11 @@ export async function screenshot(page, name) {
   return path
 }
 
-const ADA = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
-
 /**
  * For one test file: builds and serves the page and starts the browser before its tests,
  * and stops both after them. `withPage(scenario, body, openOptions)` runs `body` on a fresh
- * page and then requires that the page kept its Content-Security-Policy and reported no errors.
- * `withLibrary(body, options)` does so signed in as ada, once the sample games are listed.
+ * page and then requires that the page kept its Content-Security-Policy and reported no errors;
+ * `withLibrary` does so on the library of a signed-in player.
  */
 export function useBrowserSuite() {
   let server
@@ -184,8 +184,9 @@ export function useBrowserSuite() {
         await session.close()
       }
     },
+    /** `body` on the library of a remembered player, once the sidebar lists the games. */
     async withLibrary(body, { viewport = { width: 1440, height: 900 }, storage = {}, library = {} } = {}) {
-      const scenario = { login: 'pending', library, storage: { quorvel_user: ADA, ...storage } }
+      const scenario = { login: 'pending', library, storage: { quorvel_user: SAMPLE_USER, ...storage } }
       await suite.withPage(
         scenario,
         async (page) => {
@@ -198,9 +199,6 @@ export function useBrowserSuite() {
   }
   return suite
 }
-
-// The panes of the library screens that scroll themselves and so must not overflow sideways.
-export const pageScrollers = ['.game-page', '.content', '.sidebar-games', '.hero-main', '.overview']
 
 /** Layout faults a screenshot would show: sideways overflow, text cut off, a missing font. */
 export async function assertSoundLayout(page, scrollers) {

@@ -1,10 +1,13 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { assertNoOverlap, assertSoundLayout, pageScrollers, screenshot, useBrowserSuite } from './harness.js'
+import { assertNoOverlap, assertSoundLayout, screenshot, useBrowserSuite } from './harness.js'
+
+const GB = 1024 ** 3
 
 const suite = useBrowserSuite()
-const { withLibrary } = suite
-const GB = 1024 ** 3
+const withLibrary = (body, options) => suite.withLibrary(body, options)
+
+const pageScrollers = ['.game-page', '.content', '.sidebar-games', '.hero-main', '.overview']
 
 describe('library inside the launcher (sample games)', () => {
   it('home: the grid of cards with their badges, the sidebar with states and the bell', async () => {
