@@ -132,3 +132,9 @@ export async function chooseFolder(defaultPath) {
 export function openUrl(url) {
   invoke('plugin:opener|open_url', { url }).catch((error) => console.warn('Opening the address failed:', error))
 }
+
+/** Writes a text to the system clipboard; the page scheme is a secure context, so the page's clipboard works. */
+export function copyText(text) {
+  if (!navigator.clipboard) return Promise.reject(new Error('Die Zwischenablage ist nicht verfügbar'))
+  return navigator.clipboard.writeText(text)
+}

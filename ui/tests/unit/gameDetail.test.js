@@ -287,7 +287,7 @@ describe('seen markers and news notifications', () => {
 describe('requests from notifications', () => {
   it.each([
     [{ tab: 'feedback', feedbackId: 501 }, true, 'Feedback', ['FeedbackPanel', 'requestedFeedback', 501]],
-    [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumPanel', 'openThread', 41]],
+    [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumThreadView', 'threadId', 41]],
     [{ tab: 'news', postSlug: 'willkommen' }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', 'willkommen']],
     [{ tab: 'news', postSlug: null }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
     [{ tab: 'forum', threadId: 41 }, false, 'Übersicht', null],
@@ -300,7 +300,8 @@ describe('requests from notifications', () => {
     if (handed) {
       const [name, prop, value] = handed
       expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
-      if (name === 'ForumPanel') expect(wrapper.findComponent({ name }).props('openThreadFrom')).toBe('overview')
+      // Opened with the origin overview: the thread view offers no way back to the roadmap.
+      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('backLabel')).toBe('Forum')
     }
   })
 
