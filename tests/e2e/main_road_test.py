@@ -163,7 +163,10 @@ class Launcher:
             self.driver.stop()
 
 
-class MainRoadTest(unittest.TestCase):
+class SignedInCase(unittest.TestCase):
+    """A launcher against a fresh development server with the test browser as the system's,
+    and the page helpers; sign_in() takes the road through the login button."""
+
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-road-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
@@ -262,21 +265,6 @@ class MainRoadTest(unittest.TestCase):
         with open(os.path.join(self.config_dir, "config.json"), encoding="utf-8") as f:
             return json.load(f)
 
-    # --- the road
-
-    def test_sign_in_install_play_restart_and_log_out(self):
-        try:
-            self.start_launcher()
-            self.sign_in()
-            install_path = self.install_game()
-            self.play_game(install_path)
-            self.restart_signed_in()
-            self.assert_token_kept_secret()
-            self.log_out()
-        except BaseException:
-            self.dump_logs()
-            raise
-
     def sign_in(self):
         login = wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")
         self.click(login[0])
@@ -312,6 +300,21 @@ class MainRoadTest(unittest.TestCase):
         self.assertEqual(self.texts(".game-card-name"), ["Sternenfall", "Moorland"])
         self.assertEqual(self.find(".game-badge.installed"), [])
         self.save_screenshot("library.png")
+
+
+class MainRoadTest(SignedInCase):
+    def test_sign_in_install_play_restart_and_log_out(self):
+        try:
+            self.start_launcher()
+            self.sign_in()
+            install_path = self.install_game()
+            self.play_game(install_path)
+            self.restart_signed_in()
+            self.assert_token_kept_secret()
+            self.log_out()
+        except BaseException:
+            self.dump_logs()
+            raise
 
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
