@@ -220,6 +220,21 @@ describe('ForumPanel navigation', () => {
     expect(view.props('me').hasPosted).toBe(true)
   })
 
+  it.each([
+    [-300, 1000 - 300 - 56],
+    [40, 1000],
+  ])('opening a category with the panel top at %d px scrolls the game page to %d', async (top, scrolled) => {
+    const page = document.createElement('div')
+    page.className = 'game-page'
+    document.body.append(page)
+    const wrapper = await screens.mountScreen(ForumPanel, forumHandlers(), { props: { game, openThread: null }, attachTo: page })
+    page.scrollTop = 1000
+    page.getBoundingClientRect = () => ({ top: 0 })
+    wrapper.element.getBoundingClientRect = () => ({ top })
+    await openIdeas(wrapper)
+    expect(page.scrollTop).toBe(scrolled)
+  })
+
   it('a game change drops the old answers and loads the new game', async () => {
     const answers = { sternenfall: [], kartograph: [] }
     const wrapper = await mountPanel({

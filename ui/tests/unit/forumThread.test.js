@@ -97,6 +97,17 @@ describe('ForumThreadView pages', () => {
     expect(wrapper.emitted('changed')).toHaveLength(1)
   })
 
+  it('a total that the pages never reach stops at the first empty page', async () => {
+    const server = threadServer({ replies: manyReplies(60) })
+    const wrapper = await mountView({
+      handlers: { ...server.handlers, api_get_forum_thread: (args) => ({ ...server.handlers.api_get_forum_thread(args), total: 1e9 }) },
+    })
+    await wrapper.find('.thread-composer textarea').setValue('Hallo')
+    await button(wrapper, 'Antwort senden').trigger('click')
+    await flushPromises()
+    expect(pagesAsked()).toEqual([0, 0, 1, 2])
+  })
+
   it('a blank reply is refused before any request; a failed one keeps the text', async () => {
     const server = threadServer({ api_reply_to_forum_thread: () => Promise.reject('Tageslimit erreicht') })
     const wrapper = await mountView(server)
