@@ -59,8 +59,7 @@ class ForumTest(road.SignedInCase):
         super().click(element_id)
 
     def button(self, text, scope="body"):
-        found = wait_for(lambda: self.by_text(f"{scope} button", text), f'the button "{text}"')
-        return found
+        return wait_for(lambda: self.by_text(f"{scope} button", text), f'the button "{text}"')
 
     def type_into(self, scope, text):
         area = wait_for(lambda: self.session.execute(EDITOR, scope), f"the editor in {scope}")
@@ -112,8 +111,7 @@ class ForumTest(road.SignedInCase):
         reply_id = created[0]["id"]
         wait_for(lambda: self.reply_ids() == before + [f"antwort-{reply_id}"], "the reply at the end")
         self.assertEqual(self.text(f"#antwort-{reply_id} .post-body strong"), "großartig")
-        self.assertEqual(self.session.execute(EDITOR, ".thread-composer") and self.session.execute(
-            "return document.querySelector('.thread-composer textarea').value;"), "")
+        self.assertEqual(self.session.execute("return document.querySelector('.thread-composer textarea').value;"), "")
         return reply_id
 
     def edit_reply(self, reply_id):
@@ -159,8 +157,8 @@ class ForumTest(road.SignedInCase):
         address = self.server.url + THREAD_PATH
         self.click(self.button("Link kopieren", ".share-card"))
         wait_for(lambda: self.by_text(".share-card button", "Link kopiert"), "the copied label")
-        self.assertEqual(wait_for(lambda: read_clipboard() == address or None, "the clipboard") and read_clipboard(),
-                         address)
+        # The launcher owns the selection: xclip asks it, as any other program would.
+        wait_for(lambda: read_clipboard() == address or None, "the thread's address on the clipboard")
 
         self.click(self.button("Im Browser öffnen", ".share-card"))
 

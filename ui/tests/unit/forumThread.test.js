@@ -327,6 +327,20 @@ describe('ForumThreadView link', () => {
     vi.unstubAllGlobals()
   })
 
+  it('writes to the clipboard within the click, with the address still on its way', async () => {
+    const items = []
+    vi.stubGlobal('ClipboardItem', class { constructor(data) { this.data = data } })
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { write: vi.fn((list) => { items.push(...list); return Promise.resolve() }) } })
+    const wrapper = await mountView()
+    wrapper.find('.share-card .btn-secondary').element.click()
+    expect(items).toHaveLength(1)
+    const blob = await items[0].data['text/plain']
+    expect(await blob.text()).toBe('https://quorvel.example/spiele/sternenfall/forum/t/7-frachtdrohnen')
+    await flushPromises()
+    expect(wrapper.find('.share-card .btn-secondary').text()).toBe('Link kopiert')
+    vi.unstubAllGlobals()
+  })
+
   it('a refused clipboard only warns; "Im Browser öffnen" opens the address', async () => {
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: () => Promise.reject(new Error('nein')) } })
     const wrapper = await mountView()
