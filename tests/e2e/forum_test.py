@@ -11,12 +11,16 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-import main_road_test as road  # noqa: E402
+from launcher_suite import ELEMENT, DevServer, LauncherUnderDriver, PageDriving, install_test_browser, read_lines  # noqa: E402
 from webdriver import wait_for  # noqa: E402
+
+PATHS = {}
 
 THREAD_ID, THREAD_TITLE = 11, "Steuerung mit dem Gamepad"
 THREAD_PATH = "/spiele/sternenfall/forum/t/11-steuerung-mit-gamepad"
@@ -33,12 +37,27 @@ def read_clipboard():
     return done.stdout.decode("utf-8", "replace") if done.returncode == 0 else None
 
 
-class ForumTest(road.SignedInCase):
+def page_ready(session):
+    return session.title() == "Quorvel Game Launcher" and session.execute(
+        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
+
+
+class ForumTest(PageDriving, unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="quorvel-forum-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.browser_log = os.path.join(folder, "browser.log")
+        self.server = DevServer(PATHS["devserver"], folder)
+        self.addCleanup(self.server.stop)
+        self.launcher = LauncherUnderDriver(
+            PATHS["launcher"], PATHS["driver"], page_ready, prefix="quorvel-forum-",
+            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
+        self.addCleanup(self.launcher.stop)
+        self.session = self.launcher.session
+
     def test_browse_write_vote_report_share_and_start_a_thread(self):
         try:
-            self.start_launcher()
-            self.sign_in()
-            self.open_forum()
+            self.sign_in_and_open_the_forum()
             self.open_category_and_thread()
             reply_id = self.reply_with_ctrl_enter()
             self.edit_reply(reply_id)
@@ -48,22 +67,19 @@ class ForumTest(road.SignedInCase):
             self.copy_and_open_the_link()
             self.start_a_thread()
         except BaseException:
-            self.dump_logs()
+            sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
+            sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
+            sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
             raise
 
     # --- helpers
-
-    def click(self, element_id):
-        """The driver does not scroll the game page (a scrolling element of its own) by itself."""
-        self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {road.ELEMENT: element_id})
-        super().click(element_id)
 
     def button(self, text, scope="body"):
         return wait_for(lambda: self.by_text(f"{scope} button", text), f'the button "{text}"')
 
     def type_into(self, scope, text):
         area = wait_for(lambda: self.session.execute(EDITOR, scope), f"the editor in {scope}")
-        element = area[road.ELEMENT]
+        element = area[ELEMENT]
         self.session.post(f"/element/{element}/clear")
         self.session.post(f"/element/{element}/value", {"text": text})
         return element
@@ -81,26 +97,31 @@ class ForumTest(road.SignedInCase):
 
     # --- the steps
 
-    def open_forum(self):
-        self.click(self.by_text(".game-card", road.GAME, ".game-card-name"))
-        wait_for(lambda: self.text(".hero-name") == road.GAME, "the game's page")
-        self.click(self.by_text(".tab", "Forum"))
+    def save(self, name):
+        self.save_screenshot(PATHS["artifacts"], name)
+
+    def sign_in_and_open_the_forum(self):
+        self.click(wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")[0])
+        wait_for(lambda: len(self.find(".game-row")) == 2, "the player's games")
+        self.click(self.by_text(".game-row", "Sternenfall", ".game-row-name"))
+        wait_for(lambda: self.text(".hero-name") == "Sternenfall", "the game's page")
+        self.click(self.by_text(".tab", "Forum", "span"))
         wait_for(lambda: len(self.find(".forum-panel .category-card")) == 2, "the forum's categories")
         self.assertEqual(self.texts(".category-name"), ["Ideen", "Allgemein"])
         self.assertEqual(len(self.find(".forum-latest-list .thread-row")), 3)
         self.logged(rf"GET {API}/me -> 200")
-        self.save_screenshot("forum-overview.png")
+        self.save("forum-overview.png")
 
     def open_category_and_thread(self):
         self.click(self.by_text(".category-card", "Ideen", ".category-name"))
         wait_for(lambda: len(self.find(".forum-category .thread-row")) == 2, "the category's threads")
         self.assertEqual(self.texts("[aria-label=Sortierung] button"), ["Aktivität", "Neueste", "Meiste Stimmen"])
         self.logged(r"GET /api/public/games/sternenfall/forum/categories/ideen\?.*page=0.* -> 200")
-        self.save_screenshot("forum-category.png")
+        self.save("forum-category.png")
         self.click(self.by_text(".forum-category .thread-row", THREAD_TITLE, ".thread-title"))
         wait_for(lambda: self.text(".thread-view .thread-title") == THREAD_TITLE, "the thread")
         self.assertEqual(self.texts(".thread-replies .post-placeholder"), ["Von der Moderation entfernt."])
-        self.save_screenshot("forum-thread.png")
+        self.save("forum-thread.png")
 
     def reply_with_ctrl_enter(self):
         before = self.reply_ids()
@@ -147,7 +168,7 @@ class ForumTest(road.SignedInCase):
         scope = "#antwort-51"
         self.click(self.button("Melden", scope))
         wait_for(lambda: self.find(f"{scope} .report-form"), "the report form")
-        self.save_screenshot("forum-report.png")
+        self.save("forum-report.png")
         self.click(self.button("Melden", f"{scope} .report-form"))
         self.logged(rf"POST {API}/reports -> 204")
         wait_for(lambda: self.text(f"{scope} .report-thanks") == "Danke für deine Meldung. Das Team sieht sie sich an.",
@@ -163,7 +184,7 @@ class ForumTest(road.SignedInCase):
         self.click(self.button("Im Browser öffnen", ".share-card"))
 
         def browsed():
-            visits = [json.loads(line) for line in road.read_lines(self.browser_log) if line.startswith("{")]
+            visits = [json.loads(line) for line in read_lines(self.browser_log) if line.startswith("{")]
             return [v for v in visits if v.get("url") == address] or None
         wait_for(browsed, "the browser to receive the address")
 
@@ -172,9 +193,9 @@ class ForumTest(road.SignedInCase):
         self.click(self.button("Neues Thema", ".forum-overview"))
         title = wait_for(lambda: self.session.execute("return document.querySelector('.new-thread input');"),
                          "the new-thread form")
-        self.session.post(f"/element/{title[road.ELEMENT]}/value", {"text": "  Mehr   Musik  "})
+        self.session.post(f"/element/{title[ELEMENT]}/value", {"text": "  Mehr   Musik  "})
         self.type_into(".new-thread", "Ein zweiter Soundtrack für die Nebelsektoren.")
-        self.save_screenshot("forum-new-thread.png")
+        self.save("forum-new-thread.png")
         self.click(self.button("Thema veröffentlichen", ".new-thread"))
         self.logged(rf"POST {API}/threads -> 201")
         wait_for(lambda: self.text(".thread-view .thread-title") == "Mehr Musik", "the new thread")
@@ -182,7 +203,11 @@ class ForumTest(road.SignedInCase):
 
 
 def configure(launcher, driver):
-    road.configure(launcher, driver)
+    PATHS.update(launcher=launcher, driver=driver)
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    PATHS.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
     if shutil.which("xclip") is None:
         print("xclip is missing (scripts/setup installs it)", file=sys.stderr)
         sys.exit(2)

@@ -4,7 +4,6 @@ import { assertNoOverlap, assertSoundLayout, screenshot, useBrowserSuite } from 
 
 const suite = useBrowserSuite()
 
-const ADA = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
 const scrollers = ['.game-page', '.forum-panel', '.thread-main', '.aside', '.category-grid', '.new-thread-form']
 const sizes = [
   ['default', { width: 1440, height: 900 }],
@@ -12,15 +11,13 @@ const sizes = [
 ]
 
 async function withForum(viewport, body) {
-  await suite.withPage(
-    { login: 'pending', library: {}, storage: { quorvel_user: ADA } },
+  await suite.withLibrary(
     async (page) => {
-      await page.locator('.game-row').first().waitFor()
       await page.getByRole('tab', { name: 'Forum' }).click()
       await page.locator('.category-card').first().waitFor()
       await body(page)
     },
-    { ready: '.sidebar', viewport },
+    { viewport },
   )
 }
 

@@ -17,6 +17,8 @@ import { sampleLauncher } from '../support/sampleLauncher.js'
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 export const resultsDir = join(uiRoot, 'test-results')
 
+const SAMPLE_USER = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
+
 export const CONTENT_SECURITY_POLICY =
   "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; " +
   "frame-src 'none'; img-src 'self' data: https: http:; style-src 'self' 'unsafe-inline'; font-src 'self'"
@@ -156,7 +158,8 @@ export async function screenshot(page, name) {
 /**
  * For one test file: builds and serves the page and starts the browser before its tests,
  * and stops both after them. `withPage(scenario, body, openOptions)` runs `body` on a fresh
- * page and then requires that the page kept its Content-Security-Policy and reported no errors.
+ * page and then requires that the page kept its Content-Security-Policy and reported no errors;
+ * `withLibrary` does so on the library of a signed-in player.
  */
 export function useBrowserSuite() {
   let server
@@ -169,7 +172,7 @@ export function useBrowserSuite() {
     await browser?.close()
     await server?.close()
   })
-  return {
+  const suite = {
     async withPage(scenario, body, openOptions) {
       const session = await openPage(browser, server.url, scenario, openOptions)
       try {
@@ -181,7 +184,20 @@ export function useBrowserSuite() {
         await session.close()
       }
     },
+    /** `body` on the library of a remembered player, once the sidebar lists the games. */
+    async withLibrary(body, { viewport = { width: 1440, height: 900 }, storage = {}, library = {} } = {}) {
+      const scenario = { login: 'pending', library, storage: { quorvel_user: SAMPLE_USER, ...storage } }
+      await suite.withPage(
+        scenario,
+        async (page) => {
+          await page.locator('.game-row').first().waitFor()
+          await body(page)
+        },
+        { ready: '.sidebar', viewport },
+      )
+    },
   }
+  return suite
 }
 
 /** Layout faults a screenshot would show: sideways overflow, text cut off, a missing font. */

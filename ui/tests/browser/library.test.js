@@ -2,22 +2,10 @@ import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { assertNoOverlap, assertSoundLayout, screenshot, useBrowserSuite } from './harness.js'
 
-const suite = useBrowserSuite()
-
-const ADA = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
 const GB = 1024 ** 3
 
-async function withLibrary(body, { viewport = { width: 1440, height: 900 }, storage = {}, library = {} } = {}) {
-  const scenario = { login: 'pending', library, storage: { quorvel_user: ADA, ...storage } }
-  await suite.withPage(
-    scenario,
-    async (page) => {
-      await page.locator('.game-row').first().waitFor()
-      await body(page)
-    },
-    { ready: '.sidebar', viewport },
-  )
-}
+const suite = useBrowserSuite()
+const withLibrary = (body, options) => suite.withLibrary(body, options)
 
 const pageScrollers = ['.game-page', '.content', '.sidebar-games', '.hero-main', '.overview']
 
