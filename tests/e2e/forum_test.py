@@ -11,13 +11,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
-import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-from launcher_suite import ELEMENT, DevServer, LauncherUnderDriver, PageDriving, install_test_browser, read_lines  # noqa: E402
+from launcher_suite import ELEMENT, DevServerCase, read_lines  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 PATHS = {}
@@ -37,23 +35,9 @@ def read_clipboard():
     return done.stdout.decode("utf-8", "replace") if done.returncode == 0 else None
 
 
-def page_ready(session):
-    return session.title() == "Quorvel Game Launcher" and session.execute(
-        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
-
-
-class ForumTest(PageDriving, unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.mkdtemp(prefix="quorvel-forum-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        self.browser_log = os.path.join(folder, "browser.log")
-        self.server = DevServer(PATHS["devserver"], folder)
-        self.addCleanup(self.server.stop)
-        self.launcher = LauncherUnderDriver(
-            PATHS["launcher"], PATHS["driver"], page_ready, prefix="quorvel-forum-",
-            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
-        self.addCleanup(self.launcher.stop)
-        self.session = self.launcher.session
+class ForumTest(DevServerCase):
+    PATHS = PATHS
+    PREFIX = "quorvel-forum-"
 
     def test_browse_write_vote_report_share_and_start_a_thread(self):
         try:
@@ -67,9 +51,7 @@ class ForumTest(PageDriving, unittest.TestCase):
             self.copy_and_open_the_link()
             self.start_a_thread()
         except BaseException:
-            sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
-            sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
-            sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
+            self.dump_logs()
             raise
 
     # --- helpers
@@ -202,12 +184,11 @@ class ForumTest(PageDriving, unittest.TestCase):
         self.assertEqual(self.text(".thread-view .breadcrumb button:last-of-type"), "Ideen")
 
 
+configure_paths = launcher_suite.devserver_paths(PATHS, __doc__)
+
+
 def configure(launcher, driver):
-    PATHS.update(launcher=launcher, driver=driver)
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PATHS.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
+    configure_paths(launcher, driver)
     if shutil.which("xclip") is None:
         print("xclip is missing (scripts/setup installs it)", file=sys.stderr)
         sys.exit(2)
