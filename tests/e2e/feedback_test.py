@@ -8,10 +8,7 @@ Needs a display (scripts/test provides Xvfb and a private session bus). A screen
 answered conversation is written to ARTIFACTS_DIR.
 """
 import os
-import shutil
 import sys
-import tempfile
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
@@ -23,23 +20,9 @@ GAME = "Sternenfall"
 FEEDBACK_ID = 41
 
 
-def login_shown(session):
-    return session.execute("return !!document.querySelector('.login-button.btn-primary');")
-
-
-class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="quorvel-feedback-")
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        self.server = launcher_suite.DevServer(PATHS["devserver"], self.home)
-        self.addCleanup(self.server.stop)
-        browser_log = os.path.join(self.home, "browser.log")
-        self.launcher = launcher_suite.LauncherUnderDriver(
-            PATHS["launcher"], PATHS["driver"], login_shown, prefix="quorvel-feedback-launcher-",
-            api_base_url=self.server.url,
-            prepare=lambda env: launcher_suite.install_test_browser(env, browser_log))
-        self.addCleanup(self.launcher.stop)
-        self.session = self.launcher.session
+class FeedbackTest(launcher_suite.DevServerCase):
+    PATHS = PATHS
+    PREFIX = "quorvel-feedback-"
 
     def server_feedback(self):
         return {f["id"]: f for f in launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback")}
@@ -56,12 +39,11 @@ class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
             self.assertNotIn("neue Antwort", self.session.execute(
                 "return arguments[0].textContent;", {launcher_suite.ELEMENT: card}))
         except BaseException:
-            sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log()
-                             + "\n--- development server:\n" + self.server.log() + "\n")
+            self.dump_logs()
             raise
 
     def sign_in_to_library(self):
-        self.click(self.find(".login-button.btn-primary")[0])
+        self.click(wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")[0])
         wait_for(lambda: len(self.find(".game-row")) == 2, "the player's games")
         self.click(self.by_text(".nav-item", "Bibliothek"))
         wait_for(lambda: self.find(".game-card"), "the library's cards")
@@ -91,7 +73,7 @@ class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
 
     def answer_the_team(self):
         answer = "Eine Radeon RX 6600 mit dem Treiber vom Januar."
-        self.type_into(self.find(".composer textarea")[0], answer)
+        self.type_text(self.find(".composer textarea")[0], answer)
         self.click(self.by_text(".composer .btn-primary", "Antworten"))
         wait_for(lambda: answer in self.texts(".message.own .message-body"), "the sent answer in the conversation")
         detail = launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback/{FEEDBACK_ID}")
@@ -103,7 +85,7 @@ class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
         text = "Die Musik setzt nach dem Laden eines Spielstands aus."
         self.click(self.by_text(".breadcrumb button", "Feedback"))
         editor = wait_for(lambda: self.find(".new-feedback textarea"), "the new-feedback editor")
-        self.type_into(editor[0], text)
+        self.type_text(editor[0], text)
         self.click(self.by_text(".new-feedback .btn-primary", "Feedback senden"))
         # The sent feedback opens as its own conversation.
         wait_for(lambda: self.texts(".message.own .message-body") == [text], "the new conversation")
@@ -113,12 +95,7 @@ class FeedbackTest(launcher_suite.PageDriving, unittest.TestCase):
         wait_for(lambda: text in self.texts(".entry-summary"), "the new feedback in the list")
 
 
-def configure(launcher, driver):
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PATHS.update(launcher=launcher, driver=driver, devserver=os.path.abspath(sys.argv[3]),
-                 artifacts=os.path.abspath(sys.argv[4]))
+configure = launcher_suite.devserver_paths(PATHS, __doc__)
 
 
 if __name__ == "__main__":

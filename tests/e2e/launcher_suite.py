@@ -160,7 +160,7 @@ class PageDriving:
         self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
         self.session.post(f"/element/{element_id}/click")
 
-    def type_into(self, element_id, text):
+    def type_text(self, element_id, text):
         self.session.post(f"/element/{element_id}/value", {"text": text})
 
     def text(self, css):
@@ -194,3 +194,49 @@ class PageDriving:
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(shot)
+
+
+def launcher_page_ready(session):
+    """The launcher's own page is up and speaks to the launcher."""
+    return session.title() == "Quorvel Game Launcher" and session.execute(
+        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
+
+
+def devserver_paths(paths, doc):
+    """A configure() for scripts run as SCRIPT LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR,
+    which fills paths with launcher, driver, devserver and artifacts."""
+    def configure(launcher, driver):
+        paths.update(launcher=launcher, driver=driver)
+        if len(sys.argv) != 5:
+            print(doc, file=sys.stderr)
+            sys.exit(2)
+        paths.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
+    return configure
+
+
+class DevServerCase(PageDriving, unittest.TestCase):
+    """Each test against a fresh development server, with the launcher pointed at it and the
+    test browser as the desktop's; PATHS as devserver_paths fills it."""
+
+    PATHS = {}
+    PREFIX = "quorvel-e2e-"
+
+    def setUp(self):
+        import shutil
+        import tempfile
+
+        folder = tempfile.mkdtemp(prefix=self.PREFIX)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.browser_log = os.path.join(folder, "browser.log")
+        self.server = DevServer(self.PATHS["devserver"], folder)
+        self.addCleanup(self.server.stop)
+        self.launcher = LauncherUnderDriver(
+            self.PATHS["launcher"], self.PATHS["driver"], launcher_page_ready, prefix=self.PREFIX,
+            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
+        self.addCleanup(self.launcher.stop)
+        self.session = self.launcher.session
+
+    def dump_logs(self):
+        sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
+        sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
+        sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
