@@ -76,6 +76,10 @@ class Resolver {
   Sink sink_;
 };
 
+// A page's text that is not valid Unicode arrives as {"$invalidText": true} in its place:
+// JSON text can only write it as a lone surrogate escape, which a UTF-8 reader refuses.
+inline constexpr std::string_view kInvalidTextKey = "$invalidText";
+
 struct Invocation {
   std::string command;
   // One object of camelCase keys; any other value counts as an object without keys.
