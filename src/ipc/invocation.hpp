@@ -92,4 +92,8 @@ struct Invocation {
 // The shell's answer to a name no command has.
 std::string command_not_found(std::string_view name);
 
+// A page's command name as an error text shows it: whole up to 80 bytes, else its first
+// 80 bytes (never half a character) and "…". A page may send any name, megabytes included.
+std::string shown_command_name(std::string_view name);
+
 }  // namespace quorvel::ipc
