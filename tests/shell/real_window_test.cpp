@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,45 @@ XState x_state(GtkWindow* window) {
   if (data) XFree(data);
   return s;
 }
+
+// Iconify requests (ICCCM's WM_CHANGE_STATE to IconicState) that windows send to the root
+// window. No window manager runs under the test display to act on them, so the request
+// itself is what shows that a window was minimised. A connection of its own: it listens
+// beside everything else.
+class IconifyRequests {
+ public:
+  IconifyRequests() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    change_state_ = XInternAtom(display_, "WM_CHANGE_STATE", False);
+    XSync(display_, False);
+  }
+  ~IconifyRequests() {
+    if (display_) XCloseDisplay(display_);
+  }
+  IconifyRequests(const IconifyRequests&) = delete;
+  IconifyRequests& operator=(const IconifyRequests&) = delete;
+
+  // True once `window` has asked to be iconified since this listener started.
+  bool seen_for(GtkWindow* window) {
+    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (!display_ || !gdk) return false;
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == change_state_ &&
+          e.xclient.data.l[0] == IconicState) {
+        iconified_.push_back(e.xclient.window);
+      }
+    }
+    return std::find(iconified_.begin(), iconified_.end(), GDK_WINDOW_XID(gdk)) != iconified_.end();
+  }
+
+ private:
+  Display* display_;
+  Atom change_state_ = 0;
+  std::vector<Window> iconified_;
+};
 
 // One step of a scripted run: do something once, then wait until a condition holds.
 struct Stage {
@@ -158,6 +198,7 @@ class RealWindow : public ::testing::Test {
 
 TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
   GdkRectangle area{};
+  IconifyRequests iconify;
   std::vector<Stage> stages = {
       until_shown(),
       {"created size and frame",
@@ -212,8 +253,17 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
          return s.width == 900 && s.x == area.x + (area.width - 900) / 2 &&
                 s.y == area.y + (area.height - 650) / 2;
        }},
-      {"hide", [&] { EXPECT_EQ(call("window", "hide"), PluginAnswer("null")); },
-       [&] { return !x_state(main_gtk_window()).viewable; }},
+      // What the page's "In Tray minimieren" does. No tray icon here: the window must stay
+      // reachable, minimised on the task bar instead of hidden.
+      {"hide without a tray icon",
+       [&] {
+         EXPECT_EQ(call("window", "set_skip_taskbar", {{"skip", true}}), PluginAnswer("null"));
+         EXPECT_EQ(call("window", "hide"), PluginAnswer("null"));
+       },
+       [&] {
+         return iconify.seen_for(main_gtk_window()) && x_state(main_gtk_window()).viewable &&
+                !gtk_window_get_skip_taskbar_hint(main_gtk_window());
+       }},
       {"second start brings it back",
        [&] {
          call("window", "set_skip_taskbar", {{"skip", true}});
