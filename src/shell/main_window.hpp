@@ -63,7 +63,9 @@ struct TrayIconEvent {
   ButtonState state = ButtonState::Up;
 };
 
-enum class WindowEvent { FocusGained, FocusLost, Moved, Resized, CloseRequested };
+// QuitRequested: the player chose to quit from a box of the window itself (its page kept
+// failing); the application quits the way "Beenden" in the tray does.
+enum class WindowEvent { FocusGained, FocusLost, Moved, Resized, CloseRequested, QuitRequested };
 
 std::shared_ptr<TrayWindow> main_window(TrayApp& app);
 

@@ -338,6 +338,48 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
   EXPECT_FALSE(core()->has_tray_icon());
 }
 
+// The label of the box's message text.
+std::string message_text(GtkDialog* box) {
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+TEST_F(RealWindow, ADeadPageIsReloadedOnceAndDyingAgainSoonAsksToReloadOrQuit) {
+  bool quit = false;
+  builder.on_quit([&](AppHandle) { quit = true; });
+  auto view = [&] { return dynamic_cast<GtkAppWindow&>(*core()->app_window("main")).view(); };
+  auto loads = [&] { return core()->app_window("main")->page_load(); };
+  uint64_t before = 0;
+  auto kill_page = [&] {
+    before = loads();
+    webkit_web_view_terminate_web_process(view());
+  };
+  std::vector<Stage> stages = {
+      until_shown(),
+      {"page loaded", nullptr, [&] { return loads() >= 1; }},
+      {"first death reloads", kill_page, [&] { return loads() > before && !open_message_box(); }},
+      {"second death soon after asks", kill_page, [&] { return open_message_box() != nullptr; }},
+      {"the box names the failure",
+       [&] {
+         GtkDialog* box = open_message_box();
+         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Quorvel Game Launcher");
+         EXPECT_EQ(message_text(box),
+                   "Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. "
+                   "Der Webprozess wurde beendet.");
+         EXPECT_EQ(button_labels(box), (std::vector<std::string>{"Neu laden", "Beenden"}));
+         before = loads();
+         gtk_dialog_response(box, 0);
+       },
+       [&] { return loads() > before && !open_message_box(); }},
+      {"dying right after that reload asks again", kill_page, [&] { return open_message_box() != nullptr; }},
+      {"Beenden quits", [&] { gtk_dialog_response(open_message_box(), 1); }, [&] { return quit; }},
+  };
+  EXPECT_EQ(run_stages(std::move(stages)), 0);
+}
+
 TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {
   const std::string games = (home_ / "Spiele").string();
   std::filesystem::create_directories(home_ / "Spiele" / "Quorvel");
