@@ -199,6 +199,9 @@ void Plugins::dialog_command(PluginCall call, AppWindow& window) {
     if (!multiple) return fail(multiple.error());
     auto default_path = text(call, "defaultPath", false);
     if (!default_path) return fail(default_path.error());
+    // A NUL would cut the path short and open the box in another folder.
+    if (*default_path && (*default_path)->find('\0') != std::string::npos)
+      return fail(invalid("defaultPath", call, "expected a path without NUL characters"));
     spec.directory = *directory;
     spec.multiple = *multiple;
     spec.default_path = *default_path;

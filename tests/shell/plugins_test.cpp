@@ -292,6 +292,11 @@ TEST(Plugins, OpenDialogAnswersOnePathAListOrNull) {
   f.host.window->paths.reset();
   EXPECT_EQ(f.call("dialog", "open", {{"directory", true}}), PluginAnswer("null"));
   EXPECT_FALSE(f.call("dialog", "open", {{"directory", "yes"}}));
+  f.host.log.clear();
+  EXPECT_EQ(f.call("dialog", "open", {{"defaultPath", std::string("/home/p\0/etc", 12)}}),
+            PluginAnswer(std::unexpected(
+                "invalid args `defaultPath` for command `open`: expected a path without NUL characters")));
+  EXPECT_TRUE(f.host.log.empty());
 }
 
 TEST(Opener, ScopeAllowsWebMailAndPhoneAddressesOnly) {
