@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   quorvel::devserver::add_games_routes(server, sample);
   quorvel::devserver::add_oauth_routes(server, sample);
   quorvel::devserver::add_community_routes(server, sample);
+  quorvel::devserver::add_news_routes(server, sample);
   quorvel::devserver::add_launch_routes(server, sample);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     std::cerr << req.method << " " << req.target << " -> " << res.status << "\n";

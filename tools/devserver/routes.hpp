@@ -14,6 +14,7 @@ void add_catalogue_routes(httplib::Server& server, const Sample& sample);
 void add_games_routes(httplib::Server& server, const Sample& sample);
 void add_oauth_routes(httplib::Server& server, const Sample& sample);
 void add_community_routes(httplib::Server& server, const Sample& sample);
+void add_news_routes(httplib::Server& server, const Sample& sample);
 void add_launch_routes(httplib::Server& server, const Sample& sample);
 
 }  // namespace quorvel::devserver
