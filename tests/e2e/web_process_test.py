@@ -26,20 +26,8 @@ TITLE = "Quorvel Game Launcher"
 
 def web_processes(parent):
     """Pids of the web processes the launcher started."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        if ppid == parent and name.startswith("WebKitWebProces"):
-            found.append(int(entry))
-    return found
+    return [pid for pid, exe in launcher_suite.child_processes(parent)
+            if os.path.basename(exe) == "WebKitWebProcess"]
 
 
 def shown_windows(pid):
