@@ -131,10 +131,10 @@ def install_test_browser(env, browser_log):
 class DevServer:
     """quorvel-devserver on a free port; its request log (method, target, status) in a file."""
 
-    def __init__(self, executable, folder):
+    def __init__(self, executable, folder, args=()):
         self.log_path = os.path.join(folder, "devserver.log")
         self._log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([executable, "--port", "0"], stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([executable, "--port", "0", *args], stdout=subprocess.PIPE,
                                         stderr=self._log)
         self.url = self.process.stdout.readline().decode().strip()
         if not self.url.startswith("http://127.0.0.1:"):
