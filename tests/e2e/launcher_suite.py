@@ -38,6 +38,24 @@ def main(doc, configure):
     return 0 if result.wasSuccessful() else 1
 
 
+def child_processes(parent):
+    """(pid, executable) of every running process whose parent is `parent`; the executable is
+    the resolved path of its program file."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            exe = os.path.realpath(os.readlink(f"/proc/{name}/exe"))
+        except (OSError, IndexError, ValueError):
+            continue
+        if ppid == parent:
+            found.append((int(name), exe))
+    return found
+
+
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it
