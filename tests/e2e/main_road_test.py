@@ -18,8 +18,6 @@ import stat
 import sys
 import tempfile
 import unittest
-import urllib.error
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
@@ -60,11 +58,6 @@ look();
 """
 
 
-def fetch_json(url):
-    with urllib.request.urlopen(url, timeout=30) as answer:
-        return json.loads(answer.read())
-
-
 def sha256_file(path):
     digest = hashlib.sha256()
     with open(path, "rb") as f:
@@ -88,19 +81,8 @@ class Launcher:
 
     def processes(self):
         """Ids of the launcher processes the driver started (its children running LAUNCHER)."""
-        found = []
-        for name in os.listdir("/proc"):
-            if not name.isdigit():
-                continue
-            try:
-                with open(f"/proc/{name}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                exe = os.readlink(f"/proc/{name}/exe")
-            except (OSError, IndexError, ValueError):
-                continue
-            if parent == self.driver.process.pid and os.path.realpath(exe) == os.path.realpath(LAUNCHER):
-                found.append(int(name))
-        return found
+        return [pid for pid, exe in launcher_suite.child_processes(self.driver.process.pid)
+                if exe == os.path.realpath(LAUNCHER)]
 
     def stop(self):
         try:
@@ -212,7 +194,7 @@ class MainRoadTest(PageDriving, unittest.TestCase):
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
         wait_for(lambda: self.text(".hero-name") == GAME, "the game's page")
-        manifest = fetch_json(f"{self.server.url}/api/manifest?version={VERSION_SLUG}")
+        manifest = launcher_suite.fetch_json(f"{self.server.url}/api/manifest?version={VERSION_SLUG}")
         total = sum(entry["size"] for entry in manifest)
         # The button offers the install with the size of the version it will install.
         size = f"{total / 1048576:.1f} MB"

@@ -94,10 +94,10 @@ struct Community {
   json feedback = json::array({
       {{"id", 41}, {"gameId", kGameId}, {"gameName", kGameName}, {"versionName", "0.3.1"}, {"operatingSystem", "linux"},
        {"source", "LAUNCHER"}, {"status", "READ"}, {"createdAt", "2026-11-28T14:00:00+01:00"},
-       {"lastMessageAt", "2026-11-29T09:30:00+01:00"}, {"comment", nullptr}, {"hasBundle", false},
+       {"lastMessageAt", "2026-11-29T09:30:00+01:00"}, {"comment", "Nach dem Bosskampf stürzt das Spiel ab."},
+       {"hasBundle", false},
+       // The player's own text is the feedback's comment; the messages are what followed it.
        {"messages", json::array({
-           {{"id", 401}, {"team", false}, {"authorName", kPlayer}, {"body", "Nach dem Bosskampf stürzt das Spiel ab."},
-            {"createdAt", "2026-11-28T14:00:00+01:00"}},
            {{"id", 402}, {"team", true}, {"authorName", "Mara vom Team"},
             {"body", "Danke! Kannst du uns sagen, welche Grafikkarte du hast?"}, {"createdAt", "2026-11-29T09:30:00+01:00"}},
        })},
@@ -197,15 +197,20 @@ void add_public_routes(httplib::Server& server, Community& c) {
                std::lock_guard lock(c.mutex);
                for (const json& cat : c.categories) {
                  if (cat["slug"] != req.matches[2]) continue;
+                 const int page = query_int(req, "page", 0), size = query_int(req, "size", 20);
+                 if (page < 0 || size <= 0) return refuse(res, 400, "Invalid page");
                  json threads = json::array();
+                 int64_t total = 0;
                  for (const json& t : c.threads) {
-                   if (t["category"]["slug"] == cat["slug"]) threads.push_back(c.summary_record(t));
+                   if (t["category"]["slug"] != cat["slug"]) continue;
+                   if (total >= int64_t{page} * size && total < int64_t{page + 1} * size) {
+                     threads.push_back(c.summary_record(t));
+                   }
+                   ++total;
                  }
                  const std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "activity";
                  return send_json(res, json{{"category", c.category_record(cat)}, {"threads", threads},
-                                            {"sort", sort}, {"page", query_int(req, "page", 0)},
-                                            {"size", query_int(req, "size", 20)},
-                                            {"total", static_cast<int64_t>(threads.size())}});
+                                            {"sort", sort}, {"page", page}, {"size", size}, {"total", total}});
                }
                refuse(res, 404, "Category not found");
              });
@@ -222,14 +227,20 @@ void add_forum_routes(httplib::Server& server, Community& c) {
     std::lock_guard lock(c.mutex);
     json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
     if (!thread) return refuse(res, 404, "Thread not found");
+    constexpr int64_t kRepliesPerPage = 50;
+    const int page = query_int(req, "page", 0);
+    if (page < 0) return refuse(res, 400, "Invalid page");
     json replies = json::array();
-    for (const json& r : (*thread)["replies"]) replies.push_back(c.reply_record(r));
+    const json& all = (*thread)["replies"];
+    const auto total = static_cast<int64_t>(all.size());
+    for (int64_t i = page * kRepliesPerPage; i < total && i < (page + 1) * kRepliesPerPage; ++i) {
+      replies.push_back(c.reply_record(all[static_cast<std::size_t>(i)]));
+    }
     const bool locked = (*thread)["locked"];
     json viewer = {{"canReply", !locked}, {"cannotReplyReason", locked ? json("LOCKED") : json(nullptr)},
                    {"canVote", (*thread)["category"]["kind"] == "IDEAS"}, {"voted", (*thread)["voted"]}};
-    send_json(res, json{{"thread", c.detail_record(*thread)}, {"replies", replies},
-                        {"page", query_int(req, "page", 0)}, {"size", 50},
-                        {"total", static_cast<int64_t>(replies.size())}, {"viewer", viewer}});
+    send_json(res, json{{"thread", c.detail_record(*thread)}, {"replies", replies}, {"page", page},
+                        {"size", kRepliesPerPage}, {"total", total}, {"viewer", viewer}});
   });
   server.Post(base + "/threads", [&c](const httplib::Request& req, httplib::Response& res) {
     if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
@@ -359,10 +370,8 @@ void add_feedback_routes(httplib::Server& server, Community& c) {
     c.feedback.push_back({{"id", id}, {"gameId", kGameId}, {"gameName", kGameName},
                           {"versionName", body.contains("versionSlug") ? body["versionSlug"] : json(nullptr)},
                           {"operatingSystem", nullptr}, {"source", body.value("source", "GAME")}, {"status", "NEW"},
-                          {"createdAt", now}, {"lastMessageAt", now}, {"comment", nullptr}, {"hasBundle", false},
-                          {"messages", json::array({{{"id", c.next_id++}, {"team", false}, {"authorName", kPlayer},
-                                                     {"body", text}, {"createdAt", now}}})},
-                          {"unreadReplies", 0}});
+                          {"createdAt", now}, {"lastMessageAt", now}, {"comment", text}, {"hasBundle", false},
+                          {"messages", json::array()}, {"unreadReplies", 0}});
     send_json(res, json{{"id", id}}, 201);
   });
   server.Get(R"(/api/users/me/feedback/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
