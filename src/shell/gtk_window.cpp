@@ -15,12 +15,10 @@ struct ScriptCheck {
 
 void script_checked(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ScriptCheck> check(static_cast<ScriptCheck*>(data));
-  GError* error = nullptr;
-  JSCValue* value =
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);
   check->done(taken);
 }
 
