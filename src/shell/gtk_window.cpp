@@ -140,11 +140,10 @@ void GtkAppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent e, gpointer s
 }
 
 std::string page_failed_message(WebKitWebProcessTerminationReason reason) {
-  const char* cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? "Der Webprozess hat sein Speicherlimit überschritten."
-                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "Der Webprozess wurde beendet."
-                                                                      : "Der Webprozess ist abgestürzt.";
-  return std::string("Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. ") + cause;
+  std::string_view cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? kWebProcessOutOfMemory
+                           : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API    ? kWebProcessEnded
+                                                                               : kWebProcessCrashed;
+  return std::string(kPageFailedTwice) + std::string(cause);
 }
 
 // A dead web process leaves the view blank: the page is loaded again once. Dying again soon
