@@ -1,10 +1,12 @@
 """The login screen inside the real launcher: design tokens, the embedded font, the version
-label and the sign-in button reaching the native login command.
+label, the glow's pulse resting without focus, and the sign-in button reaching the native
+login command.
 
 Usage: login_screen_test.py LAUNCHER [WEBKIT_WEBDRIVER]
 """
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,6 +44,20 @@ class LoginScreenTest(unittest.TestCase):
             "const l = document.querySelector('.app-version'); return l && l.textContent;"),
             "the version label")
         self.assertEqual(label.strip(), "Quorvel v0.12.0")
+
+    def test_glow_pulse_steps_while_focused_and_rests_on_blur(self):
+        phase = ("const a = document.querySelector('.login-glow').getAnimations()[0];"
+                 "return a ? [a.playState, a.currentTime] : null;")
+        state, start = self.session.execute(phase)
+        # The page steps the pulse itself; the engine never runs it frame by frame.
+        self.assertEqual(state, "paused")
+        self.session.execute("window.dispatchEvent(new Event('focus'));")
+        wait_for(lambda: self.session.execute(phase)[1] > start, "the pulse to advance")
+        self.session.execute("window.dispatchEvent(new Event('blur'));")
+        resting = self.session.execute(phase)
+        time.sleep(2.5)
+        self.assertEqual(self.session.execute(phase), resting)
+        self.session.execute("window.dispatchEvent(new Event('focus'));")
 
     def test_sign_in_button_starts_the_native_login(self):
         # No server answers here, so the native login ends with a failure text of its own;

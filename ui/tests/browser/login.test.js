@@ -94,6 +94,58 @@ describe('login screen inside the launcher', () => {
       assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_user')), JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' }))
     })
   })
+
+  it('the glow pulses in steps while the window is watched and rests while unfocused or hidden', async () => {
+    await withPage({ login: 'pending' }, async (page) => {
+      const pulse = () =>
+        page.evaluate(() => {
+          const animation = document.querySelector('.login-glow').getAnimations()[0]
+          return { phase: animation.currentTime, state: animation.playState }
+        })
+      const emitFocus = (focused) =>
+        page.evaluate((f) => window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', f), focused)
+      const advances = async () => {
+        const from = (await pulse()).phase
+        await page.waitForFunction(
+          (start) => document.querySelector('.login-glow').getAnimations()[0].currentTime > start,
+          from,
+          { timeout: 5000 },
+        )
+      }
+      const rests = async () => {
+        const from = await pulse()
+        await page.waitForTimeout(2500)
+        assert.deepEqual(await pulse(), from)
+      }
+
+      await emitFocus(true)
+      await advances()
+      // Stepped by the page, never run frame by frame by the engine.
+      assert.equal((await pulse()).state, 'paused')
+      const look = await page.evaluate(() => {
+        const glow = getComputedStyle(document.querySelector('.login-glow'))
+        return { named: glow.animationName.startsWith('login-pulse'), duration: glow.animationDuration, easing: glow.animationTimingFunction }
+      })
+      assert.deepEqual(look, { named: true, duration: '15s', easing: 'ease-in-out' })
+
+      await emitFocus(false)
+      await rests()
+      await emitFocus(true)
+      await advances()
+
+      // Hidden or minimised: the page is not visible.
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true })
+        document.dispatchEvent(new Event('visibilitychange'))
+      })
+      await rests()
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true })
+        document.dispatchEvent(new Event('visibilitychange'))
+      })
+      await advances()
+    }, { reducedMotion: 'no-preference' })
+  })
 })
 
 describe('login screen in a plain browser', () => {
