@@ -46,17 +46,17 @@ class LoginScreenTest(unittest.TestCase):
         self.assertEqual(label.strip(), "Quorvel v0.12.0")
 
     def test_glow_pulse_steps_while_focused_and_rests_on_blur(self):
-        phase = ("const a = document.querySelector('.login-glow').getAnimations()[0];"
-                 "return a ? [a.playState, a.currentTime] : null;")
-        state, start = self.session.execute(phase)
-        # The page steps the pulse itself; the engine never runs it frame by frame.
-        self.assertEqual(state, "paused")
+        look = ("const g = document.querySelector('.login-glow');"
+                "return [g.style.opacity, g.style.transform, g.getAnimations().length];")
+        # The page steps the pulse itself; the engine runs no animation of its own.
+        self.assertEqual(self.session.execute(look)[2], 0)
         self.session.execute("window.dispatchEvent(new Event('focus'));")
-        wait_for(lambda: self.session.execute(phase)[1] > start, "the pulse to advance")
+        start = self.session.execute(look)
+        wait_for(lambda: self.session.execute(look) != start, "the pulse to advance")
         self.session.execute("window.dispatchEvent(new Event('blur'));")
-        resting = self.session.execute(phase)
+        resting = self.session.execute(look)
         time.sleep(2.5)
-        self.assertEqual(self.session.execute(phase), resting)
+        self.assertEqual(self.session.execute(look), resting)
         self.session.execute("window.dispatchEvent(new Event('focus'));")
 
     def test_sign_in_button_starts_the_native_login(self):

@@ -99,15 +99,18 @@ describe('login screen inside the launcher', () => {
     await withPage({ login: 'pending' }, async (page) => {
       const pulse = () =>
         page.evaluate(() => {
-          const animation = document.querySelector('.login-glow').getAnimations()[0]
-          return { phase: animation.currentTime, state: animation.playState }
+          const glow = document.querySelector('.login-glow')
+          return { look: [glow.style.opacity, glow.style.transform], animations: glow.getAnimations().length }
         })
       const emitFocus = (focused) =>
         page.evaluate((f) => window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', f), focused)
       const advances = async () => {
-        const from = (await pulse()).phase
+        const from = (await pulse()).look
         await page.waitForFunction(
-          (start) => document.querySelector('.login-glow').getAnimations()[0].currentTime > start,
+          ([opacity, transform]) => {
+            const glow = document.querySelector('.login-glow')
+            return glow.style.opacity !== opacity || glow.style.transform !== transform
+          },
           from,
           { timeout: 5000 },
         )
@@ -120,17 +123,16 @@ describe('login screen inside the launcher', () => {
 
       await emitFocus(true)
       await advances()
-      // Stepped by the page, never run frame by frame by the engine.
-      assert.equal((await pulse()).state, 'paused')
-      const look = await page.evaluate(() => {
-        const glow = getComputedStyle(document.querySelector('.login-glow'))
-        return { named: glow.animationName.startsWith('login-pulse'), duration: glow.animationDuration, easing: glow.animationTimingFunction }
-      })
-      assert.deepEqual(look, { named: true, duration: '15s', easing: 'ease-in-out' })
+      // Stepped by the page: the engine runs no animation of its own.
+      assert.equal((await pulse()).animations, 0)
 
       await emitFocus(false)
       await rests()
       await emitFocus(true)
+      await advances()
+      await page.evaluate(() => window.dispatchEvent(new Event('blur')))
+      await rests()
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')))
       await advances()
 
       // Hidden or minimised: the page is not visible.
@@ -145,6 +147,18 @@ describe('login screen inside the launcher', () => {
       })
       await advances()
     }, { reducedMotion: 'no-preference' })
+  })
+
+  it('with reduced motion the glow stays still', async () => {
+    await withPage({ login: 'pending' }, async (page) => {
+      await page.evaluate(() => window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', true))
+      await page.waitForTimeout(1500)
+      const glow = await page.evaluate(() => {
+        const element = document.querySelector('.login-glow')
+        return { opacity: getComputedStyle(element).opacity, stepped: element.style.opacity !== '' }
+      })
+      assert.deepEqual(glow, { opacity: '0.3', stepped: false })
+    })
   })
 })
 
