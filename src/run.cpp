@@ -16,7 +16,10 @@
 #include "context/application_context.hpp"
 #include "community/command_rows.hpp"
 #include "context/embedded_assets.hpp"
+#include "games/interrupted_swap.hpp"
 #include "games/play_session.hpp"
+#include "app/local_commands.hpp"
+#include "ipc/arguments.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/local_rows.hpp"
 #include "ipc/router.hpp"
@@ -25,6 +28,7 @@
 #include "runtime/runtime.hpp"
 #include "shell/opener.hpp"
 #include "shell/shell.hpp"
+#include "shell/updater_plugin.hpp"
 
 namespace quorvel::app {
 
@@ -50,6 +54,8 @@ void run() {
                     e.what());
   }
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
+  // Only the one running launcher may touch a swap: another one could be in its middle.
+  if (instance) games::restore_interrupted_swaps(startup.config.installs);
 
   shell::Builder builder;
   if (instance) {
@@ -87,7 +93,7 @@ void run() {
                           boost::asio::detached);
   });
   auto plugin_commands = builder.plugin_commands();
-  for (const char* plugin : {"app", "window", "event", "dialog", "opener"}) {
+  for (const char* plugin : {"app", "window", "event", "dialog", "opener", "process"}) {
     router->add_plugin(plugin, [plugin_commands, plugin](std::string_view command, ipc::Invocation call,
                                                          std::vector<ipc::CommandGrant>) {
       auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
@@ -96,6 +102,24 @@ void run() {
                        [resolver](shell::PluginAnswer answer) { resolver->answer(std::move(answer)); }});
     });
   }
+  // Made once the context exists; commands arrive only after the shell runs.
+  auto updater = std::make_shared<std::shared_ptr<shell::UpdaterPlugin>>();
+  router->add_plugin("updater", [updater, executor = commands->executor()](
+                                    std::string_view command, ipc::Invocation call, std::vector<ipc::CommandGrant>) {
+    auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
+    if (!*updater) return resolver->reject("the updater is not available");
+    std::function<void(std::string)> send;
+    if (auto it = call.args.find("onEvent"); call.args.is_object() && it != call.args.end()) {
+      auto id = ipc::read_channel_id(*it);
+      if (!id) return resolver->reject("invalid args `onEvent` for command `" + std::string(command) + "`: " + id.error());
+      send = [channel = call.channels(*id)](std::string message) { channel->send(std::move(message)); };
+    }
+    boost::asio::co_spawn(executor, (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
+                          [resolver](std::exception_ptr failure, shell::PluginAnswer answer) {
+                            if (failure) return resolver->reject(std::string(ipc::Resolver::kNoAnswer));
+                            resolver->answer(std::move(answer));
+                          });
+  });
   // The application handle exists once the shell runs; commands arrive only after that.
   auto app_handle = std::make_shared<std::optional<shell::AppHandle>>();
   builder.setup([app_handle](shell::AppHandle& app) -> std::expected<void, std::string> {
@@ -116,6 +140,12 @@ void run() {
 
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });
+  if (auto client = api::HttpClient::create({})) {
+    *updater = std::make_shared<shell::UpdaterPlugin>(std::make_shared<update::Updater>(
+        *client, shell::updater_config(*ctx, install_kind_from_marker(package_kind_marker()))));
+  } else {
+    platform::warn_line("Warnung: Selbst-Update abgeschaltet: " + client.error());
+  }
 
   auto exit_code = builder.run(std::move(*ctx));
   if (!exit_code) platform::fatal("Anwendung konnte nicht ausgeführt werden: " + exit_code.error());

@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "account/authorize_url.hpp"
 #include "account/login_callback.hpp"
 #include "account/login_cancel.hpp"
 #include "account/pkce.hpp"

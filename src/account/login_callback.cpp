@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "account/uri_escape.hpp"
 #include "account/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/sys_error.hpp"
@@ -69,26 +70,17 @@ int hex_value(char c) {
   return -1;
 }
 
-bool is_escape_at(std::string_view text, std::size_t i) {
-  return i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
-}
-
 // The URL standard takes a request target more leniently than RFC 3986: a stray "%" or a
 // byte outside the URL character set is kept (we percent-encode it, which decodes back to
 // the same bytes) and "\" in the path counts as "/". This brings a target into the form
 // the stricter parser accepts with the same meaning.
 std::string lenient_target(std::string_view target) {
-  static constexpr std::string_view kAllowed =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/";
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   bool in_path = true;
   bool in_fragment = false;
   for (std::size_t i = 0; i < target.size(); ++i) {
     const char c = target[i];
-    if (c == '%') {
-      out += is_escape_at(target, i) ? "%" : "%25";
-    } else if (c == '\\' && in_path) {
+    if (c == '\\' && in_path) {
       out += '/';
     } else if (c == '?' && !in_fragment) {
       in_path = false;
@@ -97,13 +89,8 @@ std::string lenient_target(std::string_view target) {
       in_path = false;
       in_fragment = true;
       out += '#';
-    } else if (kAllowed.find(c) != std::string_view::npos) {
-      out += c;
     } else {
-      const auto b = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      append_uri_escaped(out, target, i);
     }
   }
   return out;

@@ -4,12 +4,9 @@
 #include <openssl/sha.h>
 
 #include <array>
-#include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 #include <cstdlib>
 #include <vector>
 
-#include "api/rest/url.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::account {
@@ -54,31 +51,6 @@ std::string pkce_challenge(std::string_view verifier) {
   std::array<uint8_t, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
   return base64url(digest);
-}
-
-std::expected<std::string, std::string> authorize_url(std::string_view base_url,
-                                                      std::string_view redirect_uri,
-                                                      std::string_view challenge,
-                                                      std::string_view state) {
-  std::string text = std::string(base_url) + "/oauth2/authorize";
-  auto parsed = boost::urls::parse_uri(text);
-  if (!parsed) return std::unexpected("Ungültige Server-Adresse: " + parsed.error().message());
-  boost::urls::url url(*parsed);
-
-  api::rest::QueryPairs pairs;
-  pairs.add("response_type", "code")
-      .add("client_id", kClientId)
-      .add("redirect_uri", redirect_uri)
-      .add("code_challenge", challenge)
-      .add("code_challenge_method", "S256")
-      .add("state", state);
-  std::string query = pairs.encoded();
-  if (url.has_query() && !url.encoded_query().empty()) {
-    query = std::string(url.encoded_query()) + "&" + query;
-  }
-  // Already encoded: every byte of it is valid in a query.
-  url.set_encoded_query(query);
-  return std::string(url.buffer());
 }
 
 std::string redirect_uri_for(uint16_t port) {

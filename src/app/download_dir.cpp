@@ -1,5 +1,7 @@
 #include "app/download_dir.hpp"
 
+#include <algorithm>
+
 #include "platform/folders.hpp"
 #include "platform/path_compare.hpp"
 #include "platform/sys_error.hpp"
@@ -71,8 +73,11 @@ fs::path default_download_dir() {
 std::expected<void, std::string> validate_download_dir(const fs::path& path) {
   auto refuse = [] { return std::unexpected(std::string(kInvalidDownloadDir)); };
   if (!has_parent(path)) return refuse();
-  for (const auto& folder : platform::protected_folders()) {
-    if (platform::path_starts_with(path.native(), folder)) return refuse();
+  auto below = [&](const std::string& folder) { return platform::path_starts_with(path.native(), folder); };
+  for (const auto& guarded : platform::protected_folders()) {
+    if (below(guarded.folder) && std::none_of(guarded.allowed_below.begin(), guarded.allowed_below.end(), below)) {
+      return refuse();
+    }
   }
   return {};
 }

@@ -18,7 +18,8 @@ using WarningSink = std::function<void(std::string_view)>;
 
 std::filesystem::path default_download_dir();
 
-// Refuses a path without parent and anything at or below a protected folder.
+// Refuses a path without parent and anything at or below a protected folder, except below
+// the folders it leaves to users' data.
 std::expected<void, std::string> validate_download_dir(const std::filesystem::path& path);
 
 bool is_in_temp_dir(const std::filesystem::path& path);

@@ -23,8 +23,31 @@ std::string json_write_update_context(const UpdateContext& context) {
   return out;
 }
 
+namespace {
+
+// Read through a volatile object, so the compiler keeps the bytes and never folds the
+// comparison: packaging rewrites them in the finished executable.
+[[gnu::used]] volatile const char kPackageKindMarker[] = QUORVEL_PACKAGE_KIND_MARKER;
+static_assert(sizeof(kPackageKindMarker) == kPackageKindMarkerSize + 1);
+
+}  // namespace
+
+std::string package_kind_marker() {
+  std::string marker(kPackageKindMarkerSize, '\0');
+  for (size_t i = 0; i < marker.size(); ++i) marker[i] = kPackageKindMarker[i];
+  return marker;
+}
+
 std::string install_kind_from_marker(std::string_view marker) {
-  if (marker == "deb" || marker == "appimage" || marker == "nsis") return std::string(marker);
+  if (marker.size() != kPackageKindMarkerSize) return "other";
+  // The stem is taken from the marker's own storage: a second copy of it in the file would
+  // leave packaging two places to rewrite.
+  const std::string stem = package_kind_marker().substr(0, kPackageKindMarkerSize - 3);
+  if (!marker.starts_with(stem)) return "other";
+  const std::string_view code = marker.substr(stem.size());
+  if (code == "DEB") return "deb";
+  if (code == "APP") return "appimage";
+  if (code == "NSS") return "nsis";
   return "other";
 }
 
@@ -35,7 +58,7 @@ std::string website_url(const AppState& state) {
 }
 
 boost::asio::awaitable<UpdateContext> update_context(AppState& state) {
-  UpdateContext context{install_kind_from_marker(build::kPackageKind), false};
+  UpdateContext context{install_kind_from_marker(package_kind_marker()), false};
   {
     auto games = co_await state.running_games->lock();
     context.game_running = !games->empty();

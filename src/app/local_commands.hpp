@@ -22,7 +22,13 @@ struct UpdateContext {
 // {"installKind":"...","gameRunning":true|false}
 std::string json_write_update_context(const UpdateContext& context);
 
-// The package kind the build was made for; any marker but the three known kinds is "other".
+inline constexpr size_t kPackageKindMarkerSize = 27;
+
+// The executable's package-kind marker as it stands in the running file.
+std::string package_kind_marker();
+
+// The package kind a 27-character marker names: its last three characters DEB, APP or NSS
+// give "deb", "appimage" or "nsis"; RPM, MSI and any other text give "other".
 std::string install_kind_from_marker(std::string_view marker);
 
 // app_website_url: the base URL without its trailing "/" characters. Takes no lock.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 namespace quorvel::context {
 
@@ -38,7 +39,39 @@ bool valid_identifiers(std::string_view s, bool numeric_rule) {
   }
 }
 
+// Pre-release precedence: identifiers left to right, numeric ones by value and below
+// alphanumeric ones, which compare as ASCII; a shorter list that is a prefix is lower.
+int compare_pre(std::string_view a, std::string_view b) {
+  for (;;) {
+    const std::size_t da = a.find('.'), db = b.find('.');
+    const std::string_view ia = a.substr(0, da), ib = b.substr(0, db);
+    const bool na = is_digits(ia), nb = is_digits(ib);
+    int c = 0;
+    if (na && nb) {
+      c = ia.size() != ib.size() ? (ia.size() < ib.size() ? -1 : 1) : ia.compare(ib);
+    } else if (na != nb) {
+      c = na ? -1 : 1;
+    } else {
+      c = ia.compare(ib);
+    }
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (da == std::string_view::npos || db == std::string_view::npos) {
+      return da == db ? 0 : (da == std::string_view::npos ? -1 : 1);
+    }
+    a.remove_prefix(da + 1);
+    b.remove_prefix(db + 1);
+  }
+}
+
 }  // namespace
+
+int compare_semver(const SemVer& a, const SemVer& b) {
+  for (auto [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}}) {
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.pre.empty() || b.pre.empty()) return a.pre.empty() == b.pre.empty() ? 0 : (a.pre.empty() ? 1 : -1);
+  return compare_pre(a.pre, b.pre);
+}
 
 std::expected<SemVer, std::string> parse_semver(std::string_view text) {
   auto fail = [&] {

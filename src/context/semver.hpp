@@ -22,4 +22,8 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text);
 
 std::string to_string(const SemVer& version);
 
+// Precedence of semantic versions: negative, zero or positive as a is lower than, equal to
+// or higher than b. A pre-release is lower than its release; build metadata is ignored.
+int compare_semver(const SemVer& a, const SemVer& b);
+
 }  // namespace quorvel::context

@@ -70,9 +70,16 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
 // the next files, few enough to leave the blocking pool room for the transfers themselves.
 constexpr size_t kChecksInFlight = 4;
 
+// The staging folder a failed installation leaves to remove, with the claim on it kept
+// until it is gone so no later installation into that folder loses its files.
+struct FailedDownload {
+  std::optional<InstallFolders> folders;
+  std::optional<InstallClaim> claim;
+};
+
 boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_id, std::string version_slug,
                                             std::string version_name, ProgressSink on_progress,
-                                            const InstallFs& files) {
+                                            const InstallFs& files, FailedDownload& failed) {
   auto game_claim = InstallClaim::for_game(state.api_base_url, game_id);
   if (!game_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
 
@@ -113,6 +120,8 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
     return {};
   });
   if (!cleared) co_return cleared;
+  failed.folders = folders;
+  failed.claim.emplace(std::move(*folder_claim));
 
   ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
   // Files are downloaded one after the other; each is flushed and checked on the blocking
@@ -139,6 +148,7 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
   if (!swapped) co_return swapped;
+  failed.folders.reset();
 
   app::InstalledVersion record{state.api_base_url, game_id, api::platform_id(), version_slug, version_name,
                                folders.version};
@@ -166,12 +176,22 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t game_id, std::string version_slug,
                                                std::string version_name, ProgressSink on_progress,
                                                const InstallFs& files) {
+  FailedDownload failed;
+  Result result;
   try {
-    co_return co_await install_body(state, game_id, std::move(version_slug), std::move(version_name),
-                                    std::move(on_progress), files);
+    result = co_await install_body(state, game_id, std::move(version_slug), std::move(version_name),
+                                   std::move(on_progress), files, failed);
   } catch (const runtime::BackgroundTaskFailed& e) {
-    co_return std::unexpected(std::string(e.what()));
+    result = std::unexpected(std::string(e.what()));
   }
+  if (failed.folders) {
+    auto remove = [&] { remove_failed_download(files, *failed.folders); };
+    try {
+      co_await runtime::run_blocking(remove);
+    } catch (const runtime::BackgroundTaskFailed&) {
+    }
+  }
+  co_return result;
 }
 
 boost::asio::awaitable<Result> api_install_version(app::AppState& state, int64_t game_id, std::string version_slug,

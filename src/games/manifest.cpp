@@ -5,6 +5,7 @@
 #include "api/rest/api_config.hpp"
 #include "api/rest/conversions.hpp"
 #include "api/rest/texts.hpp"
+#include "games/interrupted_swap.hpp"
 #include "runtime/runtime.hpp"
 
 namespace quorvel::games {
@@ -60,8 +61,10 @@ boost::asio::awaitable<std::vector<app::InstalledVersion>> api_get_installed_ver
     auto config = co_await state.config->lock();
     copies = config->installs;
   }
-  // The folder tests run on the blocking pool, without the lock.
+  // The folder tests run on the blocking pool, without the lock; a version that an
+  // interrupted swap left in its backup counts as installed once it is back.
   auto keep_current = [&state, &copies] {
+    restore_interrupted_swaps(copies);
     std::erase_if(copies, [&](const app::InstalledVersion& v) { return !installed_for_current_server(v, state); });
   };
   try {

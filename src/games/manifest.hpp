@@ -32,7 +32,7 @@ bool installed_for_current_server(const app::InstalledVersion& version, const ap
 
 boost::asio::awaitable<std::expected<std::vector<ManifestEntryView>, std::string>> api_get_manifest(
     app::AppState& state, std::string version_slug);
-// Has no failure of its own.
+// Has no failure of its own. Puts back first what an interrupted swap left in a backup.
 boost::asio::awaitable<std::vector<app::InstalledVersion>> api_get_installed_versions(app::AppState& state);
 
 }  // namespace quorvel::games

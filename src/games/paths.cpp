@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/ascii_case.hpp"
+
 namespace quorvel::games {
 
 namespace {
@@ -47,11 +49,16 @@ std::vector<Part> split_parts(std::string_view text) {
 // A NUL byte would end the name early at the system call and name another file.
 bool holds_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
+// The launcher's own folder beside the versions; letter case aside, since a drive formatted
+// for Windows treats ".STAGING" as the same folder.
+bool is_staging_root(std::string_view name) { return platform::equals_ignoring_ascii_case(name, ".staging"); }
+
 }  // namespace
 
 std::expected<std::string, std::string> version_folder_name(std::string_view version_name) {
   const auto parts = split_parts(version_name);
-  if (parts.size() != 1 || parts[0].kind != PartKind::Normal || holds_nul(parts[0].text)) {
+  if (parts.size() != 1 || parts[0].kind != PartKind::Normal || holds_nul(parts[0].text) ||
+      is_staging_root(parts[0].text)) {
     return std::unexpected(std::string(kInvalidVersionName));
   }
   return std::string(parts[0].text);

@@ -13,7 +13,8 @@ inline constexpr std::string_view kInvalidVersionName =
     "Manifest enthält einen ungültigen Versionsnamen";
 inline constexpr std::string_view kInvalidFilePath = "Manifest enthält einen ungültigen Dateipfad";
 
-// Exactly one normal name (a trailing separator is allowed), else kInvalidVersionName.
+// Exactly one normal name (a trailing separator is allowed) other than the staging folder's
+// ".staging", else kInvalidVersionName.
 std::expected<std::string, std::string> version_folder_name(std::string_view version_name);
 
 // The normal names joined with the platform separator; a leading "." part is skipped, a

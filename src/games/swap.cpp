@@ -1,5 +1,7 @@
 #include "games/swap.hpp"
 
+#include "platform/fatal.hpp"
+
 namespace quorvel::games {
 
 InstallFolders install_folders(const std::filesystem::path& download_dir, const std::string& folder_name) {
@@ -17,6 +19,13 @@ void restore_interrupted_swap(const InstallFs& files, const InstallFolders& fold
   if (files.rename(folders.backup, folders.version)) {
     files.sync_folder(folders.staging_root);
     files.sync_folder(folders.download_dir);
+  }
+}
+
+void remove_failed_download(const InstallFs& files, const InstallFolders& folders) {
+  if (!files.exists(folders.staging)) return;
+  if (auto removed = files.remove_all(folders.staging); !removed) {
+    platform::warn_line("Warnung: Abgebrochener Download konnte nicht entfernt werden: " + removed.error());
   }
 }
 

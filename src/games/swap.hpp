@@ -22,6 +22,11 @@ InstallFolders install_folders(const std::filesystem::path& download_dir, const 
 // the backup: put it back before anything else touches the folders. Blocking.
 void restore_interrupted_swap(const InstallFs& files, const InstallFolders& folders);
 
+// A failed installation's own partial download goes, so a full disk gets its space back; the
+// backup, which may hold the kept previous version, is never touched. A failure only warns.
+// Blocking.
+void remove_failed_download(const InstallFs& files, const InstallFolders& folders);
+
 // Clears a leftover backup, moves the version folder aside, moves the staging folder into
 // its place (putting the old one back when that fails), makes the renames durable and
 // drops the backup. Blocking.

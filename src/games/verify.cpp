@@ -1,5 +1,6 @@
 #include "games/verify.hpp"
 
+#include "platform/ascii_case.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::games {
@@ -38,13 +39,7 @@ std::expected<void, std::string> verify_download(const ManifestEntryView& entry,
                            " Bytes)");
   }
   const std::string actual = digest.finish_hex();
-  bool same = actual.size() == entry.hash.size();
-  for (size_t i = 0; same && i < actual.size(); ++i) {
-    char expected = entry.hash[i];
-    if (expected >= 'A' && expected <= 'Z') expected = static_cast<char>(expected - 'A' + 'a');
-    same = actual[i] == expected;
-  }
-  if (!same) {
+  if (!platform::equals_ignoring_ascii_case(actual, entry.hash)) {
     return std::unexpected("Prüfsumme von " + entry.file_name + " stimmt nicht mit dem Manifest überein");
   }
   return {};

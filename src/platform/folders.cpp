@@ -46,19 +46,25 @@ fs::path temp_dir() {
   return fs::path("/tmp");
 }
 
-std::vector<std::string> protected_folders() {
+std::vector<ProtectedFolder> protected_folders() {
   // The root itself is refused by the no-parent rule; listing it here would refuse everything.
-  std::vector<std::string> folders = {"/bin",  "/boot", "/dev", "/etc", "/lib", "/lib32",
-                                      "/lib64", "/proc", "/run", "/sbin", "/sys", "/usr",
-                                      "/var"};
+  std::vector<ProtectedFolder> folders;
+  for (const char* system : {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/proc",
+                             "/sbin", "/sys", "/usr"}) {
+    folders.push_back({system, {}});
+  }
+  // udisks2 mounts drives under /run/media/<user>; image-based systems keep /home, /mnt and
+  // /media under /var.
+  folders.push_back({"/run", {"/run/media"}});
+  folders.push_back({"/var", {"/var/home", "/var/mnt", "/var/media"}});
   if (auto root = env_utf8("SystemRoot"); root && !root->empty()) {
-    folders.push_back(*root);
+    folders.push_back({*root, {}});
   } else if (auto windir = env_utf8("WINDIR"); windir && !windir->empty()) {
-    folders.push_back(*windir);
+    folders.push_back({*windir, {}});
   }
   for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramData"}) {
     // An empty value would make every path "begin with" it.
-    if (auto value = env_utf8(name); value && !value->empty()) folders.push_back(*value);
+    if (auto value = env_utf8(name); value && !value->empty()) folders.push_back({*value, {}});
   }
   return folders;
 }

@@ -17,9 +17,16 @@ std::optional<std::filesystem::path> app_data_dir();
 // $TMPDIR, else /tmp.
 std::filesystem::path temp_dir();
 
-// Folders a download directory may never lie in, in the order they are checked: the
-// system folders of this platform, then the Windows ones where the environment names them.
-std::vector<std::string> protected_folders();
+// A folder a download directory may never lie in, except below one of the folders where
+// users' data lives on common systems.
+struct ProtectedFolder {
+  std::string folder;
+  std::vector<std::string> allowed_below;
+};
+
+// In the order they are checked: the system folders of this platform, then the Windows
+// ones where the environment names them.
+std::vector<ProtectedFolder> protected_folders();
 
 // realpath: absolute, links resolved; the path must exist.
 std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path,

@@ -45,6 +45,7 @@ struct AppCore final : TrayApp, PluginHost {
   void quit() override { spawn_quit(); }
   void emit(std::string_view event, std::string payload_json) override;
   Done launch_url(const std::string& url) override;
+  void release_single_instance() override { instance.reset(); }
 };
 
 // Runs `task` on the main thread: now when called there, else from the main loop.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/opener.hpp"
+#include "shell/process_plugin.hpp"
 
 namespace quorvel::shell {
 
@@ -79,9 +80,9 @@ void Plugins::call(PluginCall call) {
   auto answer = std::move(call.answer);
   if (!answer) answer = [](PluginAnswer) {};
   if (call.plugin == "app") return answer(app_command(call));
-  if (call.plugin == "opener") {
+  if (call.plugin == "opener" || call.plugin == "process") {
     if (!host_) return answer(std::unexpected(std::string(kNotRunning)));
-    return answer(opener_command(call));
+    return answer(call.plugin == "opener" ? opener_command(call) : process_command(call, *host_));
   }
   if (call.plugin != "window" && call.plugin != "event" && call.plugin != "dialog") {
     return answer(std::unexpected(not_found(call.command)));

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's built-in plugin commands ("plugin:<plugin>|<command>" after the permission
-// check): app, window, event, dialog and opener, and the window events the page hears of
+// check): app, window, event, dialog, opener and process, and the window events the page hears of
 // (focus changes, close requests). Toolkit-neutral: it drives windows through AppWindow.
 #include <cstdint>
 #include <expected>
@@ -49,6 +49,8 @@ class PluginHost {
   virtual void emit(std::string_view event, std::string payload_json) = 0;
   // Hands a checked address to the system's default handler.
   virtual Done launch_url(const std::string& url) = 0;
+  // Frees the single-instance name, before the launcher starts itself again.
+  virtual void release_single_instance() = 0;
 };
 
 struct AppInfo {

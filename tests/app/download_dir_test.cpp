@@ -33,6 +33,17 @@ TEST_F(DownloadDirTest, ValidationRefusesRootsAndProtectedFolders) {
       {"/usr", false},
       {"/usr/local/games", false},
       {"/var/lib/x", false},
+      {"/var", false},
+      {"/run", false},
+      {"/run/user/1000/games", false},
+      {"/libx32/x", false},
+      // Where users' data lives: drives udisks2 mounts, homes of image-based systems.
+      {"/run/media/p/Disk/games", true},
+      {"/var/home/p/.local/share/quorvelclient/games", true},
+      {"/var/mnt/data/games", true},
+      {"/var/media/usb", true},
+      {"/var/homework/games", false},
+      {"/run/mediathek", false},
       {"/usrlocal/games", true},
       {"/home/p/games", true},
       {root() / "Programme", false},
@@ -48,6 +59,12 @@ TEST_F(DownloadDirTest, ValidationRefusesRootsAndProtectedFolders) {
       EXPECT_EQ(result.error(), kInvalidDownloadDir);
     }
   }
+}
+
+TEST_F(DownloadDirTest, AUsersFolderBelowVarStaysRefusedWhereTheEnvironmentProtectsIt) {
+  env().set("ProgramFiles", "/var/home/p/Programme");
+  EXPECT_FALSE(validate_download_dir("/var/home/p/Programme/games"));
+  EXPECT_TRUE(validate_download_dir("/var/home/p/games"));
 }
 
 TEST_F(DownloadDirTest, SystemRootWinsOverWindirAndBadValuesProtectNothing) {

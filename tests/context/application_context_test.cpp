@@ -95,5 +95,18 @@ TEST(SemVer, ParsesPreReleaseAndBuildParts) {
   EXPECT_EQ(product_info_for("2.0.0-beta").version, (SemVer{2, 0, 0, "beta", ""}));
 }
 
+TEST(SemVer, OrdersByPrecedence) {
+  // Each version is lower than the next; the build part never counts.
+  const char* ascending[] = {"0.9.9",       "0.12.0-alpha", "0.12.0-alpha.1", "0.12.0-alpha.beta",
+                             "0.12.0-beta", "0.12.0-beta.2", "0.12.0-beta.11", "0.12.0-rc.1",
+                             "0.12.0",      "0.12.1",        "0.13.0",         "1.0.0"};
+  for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    auto lo = *parse_semver(ascending[i]), hi = *parse_semver(ascending[i + 1]);
+    EXPECT_LT(compare_semver(lo, hi), 0) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(compare_semver(hi, lo), 0) << ascending[i + 1] << " > " << ascending[i];
+  }
+  EXPECT_EQ(compare_semver(*parse_semver("0.12.0+a"), *parse_semver("0.12.0+b")), 0);
+}
+
 }  // namespace
 }  // namespace quorvel::context

@@ -1,13 +1,26 @@
-"""Runs a module's unittest cases against the launcher named on the command line.
+"""Runs a module's unittest cases against the launcher named on the command line, and what
+the real-window tests share: the launcher under WebKitWebDriver, the development server, the
+test browser as the desktop's default handler, and driving the page.
 
 Usage of a test script: SCRIPT LAUNCHER [WEBKIT_WEBDRIVER]; without a display it exits 77,
 which CTest counts as skipped.
 """
 import os
+import re
+import subprocess
 import sys
 import unittest
 
 SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+# Runs invoke(cmd, args) in the page; answers {ok, value} or {ok: false, error}.
+INVOKE = """
+const [cmd, args, done] = arguments;
+window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
+  value => done({ok: true, value}), error => done({ok: false, error}));
+"""
 
 
 def main(doc, configure):
@@ -26,12 +39,13 @@ def main(doc, configure):
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it
-    holds; on failure the driver's log goes to standard error and everything is cleaned up."""
+    holds; on failure the driver's log goes to standard error and everything is cleaned up.
+    `prepare(env)`, when given, runs on the launcher's environment before it starts."""
 
     # Nothing listens on the discard port: the launcher reaches no real server.
     NO_SERVER = "http://127.0.0.1:9"
 
-    def __init__(self, launcher, driver, ready, prefix="quorvel-e2e-", api_base_url=NO_SERVER):
+    def __init__(self, launcher, driver, ready, prefix="quorvel-e2e-", api_base_url=NO_SERVER, prepare=None):
         import shutil
         import tempfile
         from webdriver import Driver, Session, wait_for
@@ -44,6 +58,8 @@ class LauncherUnderDriver:
         env["API_BASE_URL"] = api_base_url
         env["NO_AT_BRIDGE"] = "1"
         self.env = env
+        if prepare:
+            prepare(env)
         self.driver = Driver(driver, env, os.path.join(self.home, "driver.log"))
         try:
             self.session = Session(self.driver, {"webkitgtk:browserOptions": {"binary": launcher, "args": []}})
@@ -62,3 +78,109 @@ class LauncherUnderDriver:
         finally:
             self.driver.stop()
             shutil.rmtree(self.home, ignore_errors=True)
+
+
+def read_lines(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def desktop_quote(arg):
+    """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
+    escaped once more, as every string value there is)."""
+    quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
+    return quoted.replace("\\", "\\\\")
+
+
+def install_test_browser(env, browser_log):
+    """Makes test_browser.py, logging to browser_log, GIO's default handler of http and https
+    inside the XDG folders of env."""
+    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications)
+    script = os.path.join(HERE, "test_browser.py")
+    exec_line = " ".join(desktop_quote(a) for a in (sys.executable, script, browser_log)) + " %u"
+    with open(os.path.join(applications, "quorvel-test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
+                f"Exec={exec_line}\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n"
+                "x-scheme-handler/https=quorvel-test-browser.desktop\n")
+
+
+class DevServer:
+    """quorvel-devserver on a free port; its request log (method, target, status) in a file."""
+
+    def __init__(self, executable, folder, args=()):
+        self.log_path = os.path.join(folder, "devserver.log")
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([executable, "--port", "0", *args], stdout=subprocess.PIPE,
+                                        stderr=self._log)
+        self.url = self.process.stdout.readline().decode().strip()
+        if not self.url.startswith("http://127.0.0.1:"):
+            self.stop()
+            raise RuntimeError("the development server did not start: " + self.log())
+
+    def log(self):
+        return "\n".join(read_lines(self.log_path))
+
+    def requests(self, pattern):
+        """The logged requests that match pattern, as re.Match objects."""
+        return [m for m in map(re.compile(pattern).fullmatch, read_lines(self.log_path)) if m]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+        self.process.stdout.close()
+        self._log.close()
+
+
+class PageDriving:
+    """What a test does with the launcher's page through `self.session`."""
+
+    def invoke(self, cmd, args=None):
+        return self.session.execute_async(INVOKE, cmd, args or {})
+
+    def find(self, css):
+        found = self.session.post("/elements", {"using": "css selector", "value": css})
+        return [element[ELEMENT] for element in found]
+
+    def click(self, element_id):
+        # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.
+        self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
+        self.session.post(f"/element/{element_id}/click")
+
+    def text(self, css):
+        return self.session.execute(
+            "return document.querySelector(arguments[0])?.textContent.trim() ?? null;", css)
+
+    def by_text(self, css, text, part=None):
+        """The element matching css whose text (or that of its part matching `part`) is text."""
+        found = self.session.execute("""
+            const [css, text, part] = arguments;
+            return [...document.querySelectorAll(css)].find(
+              e => ((part ? e.querySelector(part) : e)?.textContent.trim() ?? null) === text) ?? null;
+        """, css, text, part)
+        return found[ELEMENT] if found else None
+
+    def texts(self, css):
+        return self.session.execute(
+            "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent.trim());", css)
+
+    def save_screenshot(self, folder, name):
+        """The window once two screenshots in a row agree (one right after a change can be stale)."""
+        from webdriver import wait_for
+
+        previous = [None]
+
+        def settled():
+            shot = self.session.screenshot_png()
+            same, previous[0] = shot == previous[0], shot
+            return shot if same else None
+        shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(shot)

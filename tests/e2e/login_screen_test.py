@@ -10,8 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_suite import LauncherUnderDriver, main  # noqa: E402
+from launcher_suite import LauncherUnderDriver, install_test_browser, main, read_lines  # noqa: E402
 from webdriver import wait_for  # noqa: E402
+import json  # noqa: E402
 
 PATHS = {}
 
@@ -23,13 +24,23 @@ def login_visible(session):
 class LoginScreenTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        import tempfile
+
+        # A browser of the test's own: whatever the machine has installed (a real browser that
+        # never calls back) must not decide what the sign-in button leads to.
+        cls.browser_dir = tempfile.mkdtemp(prefix="quorvel-login-browser-")
+        cls.browser_log = os.path.join(cls.browser_dir, "browser.log")
         cls.launcher = LauncherUnderDriver(PATHS["launcher"], PATHS["driver"], login_visible,
-                                           prefix="quorvel-login-")
+                                           prefix="quorvel-login-",
+                                           prepare=lambda env: install_test_browser(env, cls.browser_log))
         cls.session = cls.launcher.session
 
     @classmethod
     def tearDownClass(cls):
+        import shutil
+
         cls.launcher.stop()
+        shutil.rmtree(cls.browser_dir, ignore_errors=True)
 
     def test_design_tokens_font_and_version(self):
         background = self.session.execute(
@@ -60,14 +71,20 @@ class LoginScreenTest(unittest.TestCase):
         self.session.execute("window.dispatchEvent(new Event('focus'));")
 
     def test_sign_in_button_starts_the_native_login(self):
-        # No server answers here, so the native login ends with a failure text of its own;
-        # that text can only come from the launcher's side of the bridge.
+        # Only the launcher's native login opens the system browser, and it does so with the
+        # server's authorisation address carrying a PKCE challenge.
         self.session.execute("document.querySelector('.login-button').click();")
-        error = wait_for(lambda: self.session.execute(
-            "const e = document.querySelector('.login-error'); return e && e.textContent.trim();"),
-            "the login's answer")
-        self.assertNotIn("Not running inside the launcher", error)
-        self.assertNotIn("not found", error)
+
+        def authorize_visit():
+            try:
+                visits = [json.loads(line) for line in read_lines(self.browser_log)]
+            except ValueError:
+                return None  # a line still being written
+            # No server answers here, so the browser's visit fails; it still logs what it was given.
+            return next((v["opened"] for v in visits if "opened" in v), None)
+        opened = wait_for(authorize_visit, "the browser to get the sign-in address")
+        self.assertTrue(opened.startswith(LauncherUnderDriver.NO_SERVER + "/oauth2/authorize?"), opened)
+        self.assertIn("code_challenge_method=S256", opened)
         self.assertTrue(self.session.execute("return !!document.querySelector('.login-button');"))
 
 

@@ -13,10 +13,8 @@ folders: test_browser.py, which follows the sign-in page's redirect back to the 
 import hashlib
 import json
 import os
-import re
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -25,6 +23,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
+from launcher_suite import DevServer, PageDriving, install_test_browser, read_lines  # noqa: E402
 from webdriver import Driver, Session, WebDriverError, wait_for  # noqa: E402
 
 LAUNCHER = None
@@ -32,19 +31,11 @@ DRIVER = "WebKitWebDriver"
 DEVSERVER = None
 ARTIFACTS = None
 TITLE = "Quorvel Game Launcher"
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 GAME, GAME_ID, GAME_SLUG = "Sternenfall", 1, "sternenfall"
 # The newest version of the sample game in its "live" channel, which a fresh library picks.
 VERSION_SLUG, VERSION_NAME = "sternenfall-1.1.0", "1.1.0"
 CALLBACK_PAGE = "Anmeldung abgeschlossen. Du kannst dieses Fenster schließen."
 SESSION_EXPIRED = "Sitzung abgelaufen. Bitte melde dich erneut an."
-
-# Runs invoke(cmd, args) in the page; answers {ok, value} or {ok: false, error}.
-INVOKE = """
-const [cmd, args, done] = arguments;
-window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
-  value => done({ok: true, value}), error => done({ok: false, error}));
-"""
 
 # Watches what the player sees of an install, and every message the launcher delivers to the
 # page's channels, from now on. The launcher delivers through window.__QUORVEL_BRIDGE__, so a
@@ -80,49 +71,6 @@ def sha256_file(path):
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)
     return digest.hexdigest()
-
-
-def read_lines(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read().splitlines()
-    except FileNotFoundError:
-        return []
-
-
-def desktop_quote(arg):
-    """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
-    escaped once more, as every string value there is)."""
-    quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
-    return quoted.replace("\\", "\\\\")
-
-
-class DevServer:
-    """quorvel-devserver on a free port; its request log (method, target, status) in a file."""
-
-    def __init__(self, executable, folder):
-        self.log_path = os.path.join(folder, "devserver.log")
-        self._log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([executable, "--port", "0"], stdout=subprocess.PIPE,
-                                        stderr=self._log)
-        self.url = self.process.stdout.readline().decode().strip()
-        if not self.url.startswith("http://127.0.0.1:"):
-            self.stop()
-            raise RuntimeError("the development server did not start: " + self.log())
-
-    def log(self):
-        return "\n".join(read_lines(self.log_path))
-
-    def requests(self, pattern):
-        """The logged requests that match pattern, as re.Match objects."""
-        return [m for m in map(re.compile(pattern).fullmatch, read_lines(self.log_path)) if m]
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=30)
-        self.process.stdout.close()
-        self._log.close()
 
 
 class Launcher:
@@ -163,7 +111,7 @@ class Launcher:
             self.driver.stop()
 
 
-class MainRoadTest(unittest.TestCase):
+class MainRoadTest(PageDriving, unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-road-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
@@ -172,7 +120,7 @@ class MainRoadTest(unittest.TestCase):
             env[name] = os.path.join(self.home, name.lower())
             os.makedirs(env[name])
         self.browser_log = os.path.join(self.home, "browser.log")
-        self.install_test_browser(env)
+        install_test_browser(env, self.browser_log)
         self.server = DevServer(DEVSERVER, self.home)
         self.addCleanup(self.server.stop)
         env["API_BASE_URL"] = self.server.url
@@ -198,18 +146,6 @@ class MainRoadTest(unittest.TestCase):
         sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
         sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
 
-    def install_test_browser(self, env):
-        applications = os.path.join(env["XDG_DATA_HOME"], "applications")
-        os.makedirs(applications)
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_browser.py")
-        exec_line = " ".join(desktop_quote(a) for a in (sys.executable, script, self.browser_log)) + " %u"
-        with open(os.path.join(applications, "quorvel-test-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
-                    f"Exec={exec_line}\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n"
-                    "x-scheme-handler/https=quorvel-test-browser.desktop\n")
-
     # --- the launcher and its page
 
     def start_launcher(self):
@@ -217,46 +153,6 @@ class MainRoadTest(unittest.TestCase):
         self.driver_logs.append(log)
         self.launcher = Launcher(self.env, log)
         self.session = self.launcher.session
-
-    def invoke(self, cmd, args=None):
-        return self.session.execute_async(INVOKE, cmd, args or {})
-
-    def find(self, css):
-        found = self.session.post("/elements", {"using": "css selector", "value": css})
-        return [element[ELEMENT] for element in found]
-
-    def click(self, element_id):
-        self.session.post(f"/element/{element_id}/click")
-
-    def text(self, css):
-        return self.session.execute(
-            "return document.querySelector(arguments[0])?.textContent.trim() ?? null;", css)
-
-    def by_text(self, css, text, part=None):
-        """The element matching css whose text (or that of its part matching `part`) is text."""
-        found = self.session.execute("""
-            const [css, text, part] = arguments;
-            return [...document.querySelectorAll(css)].find(
-              e => ((part ? e.querySelector(part) : e)?.textContent.trim() ?? null) === text) ?? null;
-        """, css, text, part)
-        return found[ELEMENT] if found else None
-
-    def texts(self, css):
-        return self.session.execute(
-            "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent.trim());", css)
-
-    def save_screenshot(self, name):
-        """The window once two screenshots in a row agree (one right after a change can be stale)."""
-        previous = [None]
-
-        def settled():
-            shot = self.session.screenshot_png()
-            same, previous[0] = shot == previous[0], shot
-            return shot if same else None
-        shot = wait_for(settled, f"a settled screenshot for {name}", pause=0.3)
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        with open(os.path.join(ARTIFACTS, name), "wb") as f:
-            f.write(shot)
 
     def read_config(self):
         with open(os.path.join(self.config_dir, "config.json"), encoding="utf-8") as f:
@@ -311,7 +207,7 @@ class MainRoadTest(unittest.TestCase):
         wait_for(lambda: len(self.find(".game-card")) == 2, "the library's cards")
         self.assertEqual(self.texts(".game-card-name"), ["Sternenfall", "Moorland"])
         self.assertEqual(self.find(".game-badge.installed"), [])
-        self.save_screenshot("library.png")
+        self.save_screenshot(ARTIFACTS, "library.png")
 
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
@@ -357,7 +253,7 @@ class MainRoadTest(unittest.TestCase):
                 self.assertEqual(os.path.getsize(file_path), entry["size"])
                 self.assertEqual(sha256_file(file_path), entry["hash"])
         self.assertEqual(self.invoke("api_get_installed_versions"), {"ok": True, "value": installs})
-        self.save_screenshot("game-installed.png")
+        self.save_screenshot(ARTIFACTS, "game-installed.png")
         return path
 
     def play_game(self, install_path):

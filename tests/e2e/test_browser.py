@@ -59,5 +59,6 @@ if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv[1], sys.argv[2]))
     except Exception as e:  # the test reads this instead of waiting in vain
-        log(sys.argv[1], {"failed": repr(e)})
+        # The address it was started with holds no secret (the sign-in page, not the callback).
+        log(sys.argv[1], {"failed": repr(e), "opened": sys.argv[2]})
         sys.exit(1)

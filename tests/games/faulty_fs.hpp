@@ -2,6 +2,9 @@
 // The real file system, except that one chosen step of an installation's folder work fails.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "games/swap.hpp"
@@ -46,6 +49,23 @@ class FaultyFs : public InstallFs {
  private:
   Op op_;
   InstallFolders folders_;
+};
+
+// The real file system, noting the files (relative path, content) a removal took away.
+class RemovalWitness : public InstallFs {
+ public:
+  std::expected<void, std::string> remove_all(const std::filesystem::path& path) const override {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      removed[{path, std::filesystem::relative(it->path(), path).generic_string()}] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return InstallFs::remove_all(path);
+  }
+  // Keyed by the removed folder and the file's path below it.
+  mutable std::map<std::pair<std::filesystem::path, std::string>, std::string> removed;
 };
 
 }  // namespace quorvel::games

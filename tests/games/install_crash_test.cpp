@@ -1,5 +1,5 @@
 // An installation killed at any point leaves the previous version in place or in a state
-// the next installation restores, and config.json always readable.
+// the next look at the installed versions restores, and config.json always readable.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "games/install.hpp"
+#include "games/manifest.hpp"
 #include "games/swap.hpp"
 #include "games_fixture.hpp"
 
@@ -105,12 +106,18 @@ TEST_P(InstallCrashTest, PreviousVersionSurvivesOrIsRestoredAndConfigStaysReadab
   if (point == KillPoint::AfterMovingAside) {
     EXPECT_FALSE(fs::exists(f.version));
     EXPECT_EQ(read_file(f.backup / "a.txt"), "old-a");
-  } else {
-    EXPECT_EQ(read_file(f.version / "a.txt"), "old-a");
-    EXPECT_EQ(read_file(f.version / "b.bin"), "old-b");
   }
 
-  // An installation that fails on its first file still puts the old version back first.
+  // The next look at the installed versions (as the library does at every start) finds the
+  // old version in place, put back from the backup where the kill left it there.
+  const auto listed = run(api_get_installed_versions(state()));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].version_slug, "g-old");
+  EXPECT_EQ(read_file(f.version / "a.txt"), "old-a");
+  EXPECT_EQ(read_file(f.version / "b.bin"), "old-b");
+  EXPECT_FALSE(fs::exists(f.backup));
+
+  // An installation that fails on its first file leaves the old version as it is.
   ASSERT_FALSE(run(install_version(state(), 7, "g-broken", "1.0", nullptr)));
   EXPECT_EQ(read_file(f.version / "c.txt"), "old-c");
   EXPECT_FALSE(fs::exists(f.backup));

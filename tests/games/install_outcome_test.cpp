@@ -71,21 +71,23 @@ TEST_F(InstallOutcomeTest, EveryEndLeavesItsRowOfTheTable) {
   folders = install_folders(downloads(), "1.0");
   const std::string denied(FaultyFs::kDenied), busy(FaultyFs::kBusy);
   using Op = FaultyFs::Op;
+  // A failure once the download has begun takes its staging folder with it; the backup,
+  // which may hold the previous version, stays.
   const Outcome rows[] = {
       {"before the folders", "missing", Op::None, false, "API request failed with status 404 Not Found: no such version",
        kOld, kLeftover, kBackupLeftover, false},
       {"leftover staging stays", "g-new", Op::RemoveStaging, false,
        "Abgebrochener Download konnte nicht entfernt werden: " + denied, kOld, kLeftoverPart, kBackupLeftover, false},
       {"a file fails", "g-bad", Op::None, false, "Prüfsumme von b.txt stimmt nicht mit dem Manifest überein", kOld,
-       "a.txt=new-a;b.txt=new-b;", kBackupLeftover, false},
+       "", kBackupLeftover, false},
       {"old backup stays", "g-new", Op::RemoveBackup, false, "Alte Sicherung konnte nicht entfernt werden: " + denied,
-       kOld, kNew, kBackupPart, false},
+       kOld, "", kBackupPart, false},
       {"version cannot move aside", "g-new", Op::MoveAside, false,
-       "Vorherige Installation konnte nicht ersetzt werden: " + busy, kOld, kNew, "", false},
+       "Vorherige Installation konnte nicht ersetzt werden: " + busy, kOld, "", "", false},
       {"staging cannot move in", "g-new", Op::Activate, false,
-       "Installation konnte nicht aktiviert werden: " + busy, kOld, kNew, "", false},
+       "Installation konnte nicht aktiviert werden: " + busy, kOld, "", "", false},
       {"nor can the old one move back", "g-new", Op::ActivateAndPutBack, false,
-       "Installation konnte nicht aktiviert werden: " + busy, "", kNew, kOld, false},
+       "Installation konnte nicht aktiviert werden: " + busy, "", "", kOld, false},
       {"config.json cannot be saved", "g-new", Op::None, true,
        "Konfigurationsordner konnte nicht erstellt werden: Not a directory (os error 20)", kNew, "", "", false},
       {"success", "g-new", Op::None, false, std::nullopt, kNew, "", "", true},

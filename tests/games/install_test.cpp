@@ -139,6 +139,7 @@ TEST_F(InstallTest, RefusedManifestsTouchNothing) {
   const Case cases[] = {
       {"empty", "1.0", "Manifest ist leer"},
       {"bad-name", "../1.0", "Manifest enthält einen ungültigen Versionsnamen"},
+      {"bad-name", ".staging", "Manifest enthält einen ungültigen Versionsnamen"},
       {"too-big", "1.0", "Manifest ist ungültig"},
       {"no-hash", "1.0", "Manifest entry is missing a hash"},
       {"unknown", "1.0", "API request failed with status 404 Not Found: no such version"},
@@ -156,14 +157,51 @@ TEST_F(InstallTest, RefusedManifestsTouchNothing) {
 TEST_F(InstallTest, ABadThirdFileNameFailsAfterTwoFilesReachedStaging) {
   serve_version("g-1.0", {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"..\\x", "x"}});
   start();
-  auto got = install(7, "g-1.0", "1.0");
+  RemovalWitness files;
+  auto got = install(7, "g-1.0", "1.0", files);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error(), "Manifest enthält einen ungültigen Dateipfad");
-  EXPECT_EQ(read_file(staging("1.0") / "a.txt"), "a");
-  EXPECT_EQ(read_file(staging("1.0") / "sub/b.txt"), "b");
+  // Both files were in staging when the failure took the folder away.
+  EXPECT_EQ(files.removed, (std::map<std::pair<fs::path, std::string>, std::string>{
+                               {{staging("1.0"), "a.txt"}, "a"}, {{staging("1.0"), "sub/b.txt"}, "b"}}));
+  EXPECT_FALSE(fs::exists(staging("1.0")));
   EXPECT_FALSE(fs::exists(downloads() / "1.0"));
   EXPECT_FALSE(fs::exists(downloads() / ".staging/x"));
   EXPECT_EQ(file_requests().size(), 2u);
+}
+
+TEST_F(InstallTest, AFailedDownloadGivesItsSpaceBackAndKeepsTheInstalledVersion) {
+  serve_version("g-1.0", {{"a.txt", "installed"}});
+  serve_version("bad-hash", {{"a.txt", "a"}, {"b.txt", "b"}});
+  serve_file("bad-hash", "b.txt", "B");
+  // A file where the next file's folder must go stands in for a disk that refuses writes.
+  serve_version("no-room", {{"a.txt", "a"}, {"a.txt/b.txt", "b"}});
+  serve_version("stalled", {{"a.txt", "a"}, {"big.bin", std::string(100'000, 'x')}});
+  on_file([](const httplib::Request& req, httplib::Response& res) {
+    if (req.matches[1] != "stalled" || req.get_param_value("path") != "big.bin") return false;
+    res.set_content_provider(100'000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;  // the connection drops after the first piece
+      sink.write(std::string(4'000, 'x').data(), 4'000);
+      return true;
+    });
+    return true;
+  });
+  start();
+  ASSERT_TRUE(install(7, "g-1.0", "1.0"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"bad-hash", "Prüfsumme von b.txt stimmt nicht mit dem Manifest überein"},
+      {"no-room", "Download-Verzeichnis konnte nicht erstellt werden: "},
+      {"stalled", "Download von big.bin abgebrochen: "},
+  };
+  for (const auto& [slug, error] : cases) {
+    auto got = install(7, slug, "1.0");
+    ASSERT_FALSE(got.has_value()) << slug;
+    EXPECT_TRUE(got.error().starts_with(error)) << slug << ": " << got.error();
+    EXPECT_FALSE(fs::exists(staging("1.0"))) << slug;
+    EXPECT_TRUE(fs::is_directory(downloads() / ".staging")) << slug;
+    EXPECT_EQ(read_file(downloads() / "1.0/a.txt"), "installed") << slug;
+    EXPECT_EQ(on_disk().installs, std::vector{record(7, "g-1.0", "1.0", downloads() / "1.0")});
+  }
 }
 
 TEST_F(InstallTest, BodiesOfTheWrongLength) {
@@ -196,10 +234,11 @@ TEST_F(InstallTest, BodiesOfTheWrongLength) {
   });
   start();
 
-  auto long_body = install(7, "long", "1.0");
+  RemovalWitness files;
+  auto long_body = install(7, "long", "1.0", files);
   ASSERT_FALSE(long_body.has_value());
   EXPECT_EQ(long_body.error(), "data.bin hat eine unerwartete Größe (1500 statt 1000 Bytes)");
-  EXPECT_EQ(read_file(staging("1.0") / "data.bin"), first);
+  EXPECT_EQ((files.removed[{staging("1.0"), "data.bin"}]), first);
 
   auto short_body = install(7, "short", "1.0");
   ASSERT_FALSE(short_body.has_value());

@@ -35,6 +35,12 @@ TEST(VersionFolderName, TakesExactlyOneNormalName) {
       {"", std::nullopt},
       {"/", std::nullopt},
       {std::string("1.0\0x", 5), std::nullopt},
+      // The launcher's own staging folder, in any letter case.
+      {".staging", std::nullopt},
+      {".staging/", std::nullopt},
+      {".STAGING", std::nullopt},
+      {".staging.old", ".staging.old"},
+      {"staging", "staging"},
   };
   for (const auto& c : cases) {
     auto got = version_folder_name(c.input);

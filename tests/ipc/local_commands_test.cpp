@@ -66,11 +66,16 @@ TEST_F(LocalCommandsTest, UpdateContextReportsKindAndRunningGames) {
   EXPECT_EQ(*call(dispatcher, "app_update_context"), R"({"installKind":"other","gameRunning":false})");
 }
 
-TEST(InstallKindTest, OnlyTheThreeKnownKindsPassThrough) {
+TEST(InstallKindTest, TheMarkersLastThreeCharactersNameTheKind) {
   const std::pair<const char*, const char*> cases[] = {
-      {"nsis", "nsis"}, {"deb", "deb"}, {"appimage", "appimage"}, {"rpm", "other"},
-      {"msi", "other"}, {"other", "other"}, {"", "other"}, {"DEB", "other"}};
+      {"QUORVEL_PACKAGE_KIND_IS_NSS", "nsis"},  {"QUORVEL_PACKAGE_KIND_IS_DEB", "deb"},
+      {"QUORVEL_PACKAGE_KIND_IS_APP", "appimage"}, {"QUORVEL_PACKAGE_KIND_IS_RPM", "other"},
+      {"QUORVEL_PACKAGE_KIND_IS_MSI", "other"}, {"QUORVEL_PACKAGE_KIND_IS_UNK", "other"},
+      {"QUORVEL_PACKAGE_KIND_IS_DEBX", "other"}, {"QUORVEL_PACKAGE_KIND_IS_DE", "other"},
+      {"XUORVEL_PACKAGE_KIND_IS_DEB", "other"}, {"", "other"}, {"deb", "other"}};
   for (const auto& [marker, kind] : cases) EXPECT_EQ(app::install_kind_from_marker(marker), kind) << marker;
+  // This test build carries the default marker.
+  EXPECT_EQ(app::package_kind_marker(), "QUORVEL_PACKAGE_KIND_IS_UNK");
 }
 
 TEST_F(LocalCommandsTest, SetDownloadDirStoresTheCanonicalFormAndSavesIt) {

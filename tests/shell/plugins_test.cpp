@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/opener.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quorvel::shell {
 namespace {
@@ -80,6 +85,7 @@ class FakeHost final : public PluginHost {
     log.push_back("launch " + url);
     return {};
   }
+  void release_single_instance() override { log.push_back("release"); }
 
   std::vector<std::string> log;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(log);
@@ -103,6 +109,31 @@ struct Fixture {
     return answer.value_or(std::unexpected("no answer"));
   }
 };
+
+TEST(Plugins, RestartFreesTheNameThenStartsTheImageAndQuits) {
+  quorvel::testing::TempDir dir;
+  const auto image = dir / "Quorvel.AppImage";
+  const auto started = dir / "started";
+  quorvel::testing::write_file(image, "#!/bin/sh\necho \"$WEBKIT_INSPECTOR_SERVER\" > '" + started.string() + ".tmp'\nmv '" +
+                                          started.string() + ".tmp' '" + started.string() + "'\n");
+  ::chmod(image.c_str(), 0755);
+  quorvel::testing::ScopedEnv env;
+  env.set("APPIMAGE", image.string()).set("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:1");
+  Fixture f;
+  EXPECT_EQ(f.call("process", "restart"), PluginAnswer("null"));
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"release", "quit"}));
+  for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) usleep(10'000);
+  // The new process is not the automated one.
+  EXPECT_EQ(quorvel::testing::read_file(started), "\n");
+
+  EXPECT_EQ(f.call("process", "exit"), PluginAnswer(std::unexpected("Command exit not found")));
+  env.set("APPIMAGE", (dir / "missing").string());
+  f.host.log.clear();
+  auto failed = f.call("process", "restart");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Neustart fehlgeschlagen: ")) << failed.error();
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"release"}));
+}
 
 TEST(Plugins, AppCommandsAnswerTheProductsIdentity) {
   Fixture f;

@@ -1,6 +1,6 @@
-// Sample community content for the game "sternenfall" (id 1): news, roadmap, a forum with
-// ideas and votes, polls, feedback conversations and notifications. Writes (threads,
-// replies, votes, answers, feedback) are kept in memory until the server stops.
+// Sample community content for the game "sternenfall" (id 1): a forum with ideas and votes,
+// feedback conversations and notifications; news, roadmap and polls are in news_routes.cpp.
+// Writes (threads, replies, votes, feedback) are kept in memory until the server stops.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -91,19 +91,6 @@ struct Community {
        {"lastActivityAt", "2026-10-01T12:00:00Z"}, {"voteCount", 0}, {"ideaStatus", nullptr}, {"pinned", false},
        {"locked", true}, {"moderationReason", nullptr}, {"voted", false}, {"replies", json::array()}},
   });
-  json polls = json::array({
-      {{"key", "schwierigkeit"}, {"question", "Wie schwer ist Level 3?"}, {"description", "Sag uns ehrlich, wie es dir ging."},
-       {"kind", "SINGLE"}, {"options", json::array({{{"key", "leicht"}, {"label", "Zu leicht"}},
-                                                    {{"key", "passt"}, {"label", "Genau richtig"}},
-                                                    {{"key", "schwer"}, {"label", "Zu schwer"}}})},
-       {"allowComment", true}, {"opensAt", "2026-12-01T00:00:00+01:00"}, {"closesAt", "2027-01-31T23:59:59+01:00"},
-       {"open", true}, {"trigger", nullptr}, {"answered", false}, {"dismissed", false}, {"results", nullptr},
-       {"resultsVisibility", "AFTER_ANSWER"}},
-      {{"key", "modi"}, {"question", "Welche Modi spielst du?"}, {"description", nullptr}, {"kind", "MULTIPLE"},
-       {"options", json::array({{{"key", "kampagne"}, {"label", "Kampagne"}}, {{"key", "endlos"}, {"label", "Endlos"}}})},
-       {"allowComment", false}, {"opensAt", nullptr}, {"closesAt", nullptr}, {"open", true}, {"trigger", "AFTER_SESSION"},
-       {"answered", false}, {"dismissed", false}, {"results", nullptr}, {"resultsVisibility", "AFTER_CLOSE"}},
-  });
   json feedback = json::array({
       {{"id", 41}, {"gameId", kGameId}, {"gameName", kGameName}, {"versionName", "0.3.1"}, {"operatingSystem", "linux"},
        {"source", "LAUNCHER"}, {"status", "READ"}, {"createdAt", "2026-11-28T14:00:00+01:00"},
@@ -128,8 +115,13 @@ struct Community {
        {"updatedAt", "2026-11-30T18:12:00+01:00"}},
       {{"id", 73}, {"kind", "RELEASE"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
        {"text", "Version 0.3.1 ist da."}, {"subjectId", nullptr}, {"subjectKey", "0.3.1"}, {"subjectTitle", nullptr},
-       {"actorName", nullptr}, {"detail", nullptr}, {"count", 1}, {"path", nullptr}, {"read", true},
+       {"actorName", nullptr}, {"detail", nullptr}, {"count", 1}, {"path", nullptr}, {"read", false},
        {"createdAt", "2026-11-15T08:00:00Z"}, {"updatedAt", "2026-11-15T08:00:00Z"}},
+      {{"id", 74}, {"kind", "NEWS_POST"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
+       {"text", "Neuer Beitrag: Das Dezember-Update"}, {"subjectId", nullptr}, {"subjectKey", "dezember-update"},
+       {"subjectTitle", "Das Dezember-Update"}, {"actorName", nullptr}, {"detail", nullptr}, {"count", 1},
+       {"path", nullptr}, {"read", false}, {"createdAt", "2026-12-01T10:00:00+01:00"},
+       {"updatedAt", "2026-12-01T10:00:00+01:00"}},
   });
 
   json* find_thread(int64_t id) {
@@ -144,13 +136,6 @@ struct Community {
     }
     return nullptr;
   }
-  json* find_poll(const std::string& key) {
-    for (json& p : polls) {
-      if (p["key"] == key) return &p;
-    }
-    return nullptr;
-  }
-
   json reply_record(const json& reply) const {
     json r = reply;
     r["mine"] = reply["author"]["name"] == kPlayer;
@@ -197,47 +182,6 @@ struct Community {
 bool is_sample_game(const httplib::Request& req) { return req.matches[1] == kGameSlug; }
 
 void add_public_routes(httplib::Server& server, Community& c) {
-  server.Get(R"(/api/public/games/([^/]+)/news)", [](const httplib::Request& req, httplib::Response& res) {
-    if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
-    const json entries = json::array({
-        {{"type", "POST"}, {"slug", "dezember-update"}, {"title", "Das Dezember-Update"},
-         {"summary", "Neue Asteroiden, mehr Musik."}, {"versionName", nullptr}, {"platforms", json::array()},
-         {"releaseNotes", nullptr}, {"date", "2026-12-01T10:00:00+01:00"}},
-        {{"type", "RELEASE"}, {"slug", nullptr}, {"title", nullptr}, {"summary", nullptr}, {"versionName", "0.3.1"},
-         {"platforms", json::array({"windows-x86_64", "linux-x86_64"})},
-         {"releaseNotes", "- Absturz nach dem Bosskampf behoben\n- Schnelleres Laden"}, {"date", "2026-11-15T08:00:00Z"}},
-    });
-    send_json(res, json{{"entries", entries}, {"page", query_int(req, "page", 0)}, {"size", query_int(req, "size", 10)},
-                        {"total", 2}});
-  });
-  server.Get(R"(/api/public/games/([^/]+)/news/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
-    if (!is_sample_game(req) || req.matches[2] != "dezember-update") return refuse(res, 404, "Post not found");
-    send_json(res, json{{"slug", "dezember-update"}, {"title", "Das Dezember-Update"},
-                        {"summary", "Neue Asteroiden, mehr Musik."},
-                        {"body", "## Was ist neu?\n\nDrei neue Asteroidenfelder und ein neuer Soundtrack.\n\n"
-                                 "Mehr dazu im [Forum](https://example.invalid/forum)."},
-                        {"versionName", nullptr}, {"platforms", json::array()}, {"releaseNotes", nullptr},
-                        {"publishedAt", "2026-12-01T10:00:00+01:00"}, {"updatedAt", "2026-12-02T08:30:00.250+01:00"}});
-  });
-  server.Get(R"(/api/public/games/([^/]+)/roadmap)", [](const httplib::Request& req, httplib::Response& res) {
-    if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
-    const json gamepad = {{"key", "gamepad"}, {"title", "Gamepad-Unterstützung"}, {"description", "Alle gängigen Controller."},
-                          {"status", "IN_PROGRESS"},
-                          {"ideas", json::array({{{"threadId", 11}, {"slug", "steuerung-mit-gamepad"},
-                                                  {"title", "Steuerung mit dem Gamepad"}, {"voteCount", 14}}})}};
-    const json milestones = json::array({
-        {{"key", "v0-3"}, {"title", "Version 0.3"}, {"target", "November 2026"}, {"description", nullptr},
-         {"status", "DONE"}, {"versionName", "0.3.1"},
-         {"items", json::array({{{"key", "boss"}, {"title", "Erster Bosskampf"}, {"description", nullptr},
-                                 {"status", "DONE"}, {"ideas", json::array()}}})}},
-        {{"key", "v0-4"}, {"title", "Version 0.4"}, {"target", "Frühjahr 2027"},
-         {"description", "Steuerung und Komfort."}, {"status", "IN_PROGRESS"}, {"versionName", nullptr},
-         {"items", json::array({gamepad})}},
-    });
-    const json later = json::array({{{"key", "mehrspieler"}, {"title", "Mehrspieler"}, {"description", nullptr},
-                                     {"status", "PLANNED"}, {"ideas", json::array()}}});
-    send_json(res, json{{"milestones", milestones}, {"later", later}, {"updatedAt", "2026-12-01T10:00:00+01:00"}});
-  });
   server.Get(R"(/api/public/games/([^/]+)/forum)", [&c](const httplib::Request& req, httplib::Response& res) {
     if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
     std::lock_guard lock(c.mutex);
@@ -395,53 +339,6 @@ void add_forum_routes(httplib::Server& server, Community& c) {
   });
 }
 
-void add_poll_routes(httplib::Server& server, Community& c) {
-  server.Get(R"(/api/games/(-?\d+)/polls)", [&c](const httplib::Request& req, httplib::Response& res) {
-    if (std::stoll(req.matches[1]) != kGameId) return refuse(res, 404, "Game not found");
-    std::lock_guard lock(c.mutex);
-    json open = json::array();
-    for (const json& p : c.polls) {
-      if (p["dismissed"] == false) open.push_back(p);
-    }
-    send_json(res, open);
-  });
-  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/answer)", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* poll = std::stoll(req.matches[1]) == kGameId ? c.find_poll(req.matches[2]) : nullptr;
-    if (!poll) return refuse(res, 404, "Poll not found");
-    if ((*poll)["answered"] == true) return refuse(res, 409, "Poll already answered");
-    const json body = parse_body(req);
-    const json chosen = body.value("options", json::array());
-    if (!chosen.is_array() || chosen.empty()) return refuse(res, 400, "Choose at least one answer");
-    if (body.contains("comment") && body["comment"].is_string()) {
-      if ((*poll)["allowComment"] == false) return refuse(res, 400, "This poll takes no comment");
-      if (body["comment"].get<std::string>().size() > 500) return refuse(res, 400, "Comment must not exceed 500 characters");
-    }
-    for (const json& key : chosen) {
-      bool known = false;
-      for (const json& option : (*poll)["options"]) known = known || key == option["key"];
-      if (!known) return refuse(res, 400, "Unknown answer " + key.dump());
-    }
-    // Some earlier answers from other players, so the results have something to show.
-    json rows = json::array();
-    for (const json& option : (*poll)["options"]) {
-      int32_t votes = 7;
-      for (const json& key : chosen) votes += key == option["key"] ? 1 : 0;
-      rows.push_back({{"key", option["key"]}, {"label", option["label"]}, {"votes", votes}});
-    }
-    (*poll)["answered"] = true;
-    (*poll)["results"] = {{"participants", 22}, {"options", rows}};
-    send_json(res, *poll);
-  });
-  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/dismiss)", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* poll = std::stoll(req.matches[1]) == kGameId ? c.find_poll(req.matches[2]) : nullptr;
-    if (!poll) return refuse(res, 404, "Poll not found");
-    (*poll)["dismissed"] = true;
-    res.status = 204;
-  });
-}
-
 void add_feedback_routes(httplib::Server& server, Community& c) {
   server.Get("/api/users/me/feedback", [&c](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(c.mutex);
@@ -546,7 +443,6 @@ void add_community_routes(httplib::Server& server, const Sample&) {
   static Community community;
   add_public_routes(server, community);
   add_forum_routes(server, community);
-  add_poll_routes(server, community);
   add_feedback_routes(server, community);
   add_notification_routes(server, community);
 }

@@ -1,5 +1,6 @@
-// quorvel-devserver [--port N]: serves the sample REST API on 127.0.0.1 and prints the
-// URL it serves on as its first line.
+// quorvel-devserver [--port N] [--updates DIR]: serves the sample REST API on 127.0.0.1
+// (and, with --updates, the self-updater's feed from DIR) and prints the URL it serves on
+// as its first line.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,12 +10,15 @@
 
 int main(int argc, char** argv) {
   int port = 0;
+  std::string updates_dir;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (arg == "--updates" && i + 1 < argc) {
+      updates_dir = argv[++i];
     } else {
-      std::cerr << "usage: quorvel-devserver [--port N]\n";
+      std::cerr << "usage: quorvel-devserver [--port N] [--updates DIR]\n";
       return 2;
     }
   }
@@ -25,12 +29,14 @@ int main(int argc, char** argv) {
     std::cerr << "quorvel-devserver: cannot bind 127.0.0.1:" << port << "\n";
     return 1;
   }
-  quorvel::devserver::Sample sample{"http://127.0.0.1:" + std::to_string(bound)};
+  quorvel::devserver::Sample sample{"http://127.0.0.1:" + std::to_string(bound), updates_dir};
   quorvel::devserver::add_catalogue_routes(server, sample);
   quorvel::devserver::add_games_routes(server, sample);
   quorvel::devserver::add_oauth_routes(server, sample);
   quorvel::devserver::add_community_routes(server, sample);
+  quorvel::devserver::add_news_routes(server, sample);
   quorvel::devserver::add_launch_routes(server, sample);
+  quorvel::devserver::add_update_routes(server, sample);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     std::cerr << req.method << " " << req.target << " -> " << res.status << "\n";
   });

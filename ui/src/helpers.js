@@ -87,8 +87,13 @@ export function formatRelativeTime(timestamp, now = Date.now()) {
   return dateFormatter.format(instant)
 }
 
+// Platform ids such as "linux-x86_64" name the system first: that part gives the label.
+function platformName(key) {
+  return platformNames[key] ?? platformNames[String(key).split('-')[0]] ?? key
+}
+
 export function formatPlatforms(keys) {
-  const names = (keys ?? []).map((key) => platformNames[key] ?? key)
+  const names = [...new Set((keys ?? []).map(platformName))]
   if (names.length < 2) return names[0] ?? ''
   return `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}`
 }
@@ -180,4 +185,12 @@ export function unreadNotificationsLabel(count) {
 export function threadWebPath(gameSlug, thread) {
   const slug = thread.slug ? `-${encodeURIComponent(thread.slug)}` : ''
   return `/spiele/${encodeURIComponent(gameSlug)}/forum/t/${encodeURIComponent(String(thread.id))}${slug}`
+}
+
+export function newsPostWebPath(gameSlug, postSlug) {
+  return `/spiele/${encodeURIComponent(gameSlug)}/neuigkeiten/${encodeURIComponent(postSlug)}`
+}
+
+export function roadmapWebPath(gameSlug) {
+  return `/spiele/${encodeURIComponent(gameSlug)}/roadmap`
 }

@@ -1,5 +1,6 @@
 // Markdown to sanitised HTML. Player texts keep plain formatting only; team texts keep
 // DOMPurify's defaults minus anything that could restyle or cover the launcher or post a form.
+// The one form control team texts keep is the disabled check box of a task list item.
 
 import DOMPurify from 'dompurify'
 import { marked } from 'marked'
@@ -10,7 +11,7 @@ export const userAllowedTags = [
 ]
 export const userAllowedAttributes = ['href', 'title']
 
-const teamForbiddenTags = ['style', 'form', 'input', 'button', 'textarea', 'select']
+const teamForbiddenTags = ['style', 'form', 'button', 'textarea', 'select']
 const teamForbiddenAttributes = ['style']
 
 const NEWS_IMAGE_PATH = /^\/assets\/news\/[a-z0-9-]+\/[0-9a-f]{32}\.(png|jpg|gif|webp)$/
@@ -19,6 +20,22 @@ const NEWS_IMAGE_PATH = /^\/assets\/news\/[a-z0-9-]+\/[0-9a-f]{32}\.(png|jpg|gif
 export function newsImageUrl(address, baseUrl) {
   if (typeof address !== 'string' || !NEWS_IMAGE_PATH.test(address)) return null
   return String(baseUrl).replace(/\/+$/, '') + address
+}
+
+const taskBoxAttributes = ['type', 'disabled', 'checked']
+
+// A task list's box ("- [x]") stays, read-only; any other input goes, and a kept box
+// carries nothing but its type, disabled and checked.
+function keepOnlyTaskBox(input) {
+  const isTaskBox = input.getAttribute('type')?.toLowerCase() === 'checkbox' && input.hasAttribute('disabled')
+  if (!isTaskBox) {
+    input.remove()
+    return
+  }
+  for (const name of input.getAttributeNames()) {
+    if (!taskBoxAttributes.includes(name)) input.removeAttribute(name)
+  }
+  input.setAttribute('type', 'checkbox')
 }
 
 /**
@@ -31,6 +48,10 @@ export function renderMarkdown(source, { ugc = false, imageBase = null } = {}) {
     return DOMPurify.sanitize(html, { ALLOWED_TAGS: userAllowedTags, ALLOWED_ATTR: userAllowedAttributes })
   }
   const pointImagesAtServer = (node) => {
+    if (node.tagName === 'INPUT') {
+      keepOnlyTaskBox(node)
+      return
+    }
     if (node.tagName !== 'IMG') return
     const url = newsImageUrl(node.getAttribute('src'), imageBase ?? '')
     if (url === null) return

@@ -1,10 +1,14 @@
 // The game page's version side: the main button's wording, the download figures, the
 // start of a game and the lookup of the download size.
 
-import { ref, watch } from 'vue'
+import { onBeforeUnmount, ref, watch } from 'vue'
 import { formatBytes } from '../helpers.js'
 import { launcherService } from '../launcherService.js'
 import { clampPercent } from './library.js'
+
+// The launcher's answer to a start while the game still runs.
+export const alreadyRunningText = 'Das Spiel läuft bereits'
+export const runningCheckMs = 2000
 
 /** The size to show for a game, or null while it is not known. */
 export function sizeText(game) {
@@ -62,7 +66,33 @@ export function useGameActions(props, emit) {
   const sizeLoading = ref(false)
   let sizeSlug = null
 
+  // "Das Spiel läuft bereits" is true only while the game runs: the launcher is asked
+  // now and then, and the line goes once no game runs any more.
+  let runningCheck = null
+  function stopRunningCheck() {
+    clearTimeout(runningCheck)
+    runningCheck = null
+  }
+  function checkStillRunning() {
+    runningCheck = setTimeout(async () => {
+      let running = true
+      try {
+        running = (await launcherService.getUpdateContext()).gameRunning !== false
+      } catch (error) {
+        console.warn('Laufendes Spiel nicht abgefragt:', error)
+      }
+      if (runningCheck === null || launchError.value !== alreadyRunningText) return
+      if (running) checkStillRunning()
+      else {
+        runningCheck = null
+        launchError.value = null
+      }
+    }, runningCheckMs)
+  }
+  onBeforeUnmount(stopRunningCheck)
+
   async function startGame() {
+    stopRunningCheck()
     launching.value = true
     launchError.value = null
     try {
@@ -70,6 +100,7 @@ export function useGameActions(props, emit) {
     } catch (error) {
       console.error('Fehler beim Starten des Spiels:', error)
       launchError.value = error?.message || 'Spiel konnte nicht gestartet werden'
+      if (launchError.value === alreadyRunningText) checkStillRunning()
     } finally {
       launching.value = false
     }
@@ -95,8 +126,14 @@ export function useGameActions(props, emit) {
   async function lookUpSize() {
     const version = await resolveVersion()
     lookedUp = version
-    if (!version) return
     const game = props.game
+    if (!version) {
+      // Nothing to install in this channel: the size of the previous channel's version
+      // must not stay on the button.
+      sizeSlug = null
+      if (sizeText(game) !== null) emit('update', { id: game.id, totalSizeBytes: null, size: 'Unbekannt' })
+      return
+    }
     const sizeKnown =
       game.totalSizeBytes !== undefined && game.totalSizeBytes !== null && sizeText({ size: game.size }) !== null
     if (sizeSlug === version.slug && sizeKnown) return

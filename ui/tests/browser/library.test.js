@@ -1,69 +1,11 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { screenshot, useBrowserSuite } from './harness.js'
+import { assertNoOverlap, assertSoundLayout, screenshot, useBrowserSuite } from './harness.js'
 
-const suite = useBrowserSuite()
-
-const ADA = JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' })
 const GB = 1024 ** 3
 
-async function withLibrary(body, { viewport = { width: 1440, height: 900 }, storage = {}, library = {} } = {}) {
-  const scenario = { login: 'pending', library, storage: { quorvel_user: ADA, ...storage } }
-  await suite.withPage(
-    scenario,
-    async (page) => {
-      await page.locator('.game-row').first().waitFor()
-      await body(page)
-    },
-    { ready: '.sidebar', viewport },
-  )
-}
-
-/** Layout faults a screenshot would show: sideways overflow, text cut off, a missing font. */
-async function assertSoundLayout(page, scrollers) {
-  const report = await page.evaluate((selectors) => {
-    const faults = []
-    const root = document.scrollingElement
-    if (root.scrollWidth > window.innerWidth) faults.push(`page is ${root.scrollWidth} px wide`)
-    for (const selector of selectors) {
-      for (const el of document.querySelectorAll(selector)) {
-        if (el.scrollWidth > el.clientWidth + 1) faults.push(`${selector} overflows sideways by ${el.scrollWidth - el.clientWidth} px`)
-      }
-    }
-    // Buttons and labels must show their whole text (ellipsis rows excepted).
-    for (const el of document.querySelectorAll('button, .tag, .game-badge, .status-pill, dt, dd, h1, h2, h3')) {
-      const style = getComputedStyle(el)
-      if (style.textOverflow === 'ellipsis' || el.closest('.tab-row')) continue
-      if (el.offsetParent !== null && el.scrollWidth > el.clientWidth + 1 && style.overflow !== 'visible') {
-        faults.push(`${el.className || el.tagName} cuts its text: "${el.textContent.trim().slice(0, 40)}"`)
-      }
-    }
-    const fontLoaded = [...document.fonts].some(
-      (face) => face.family.replace(/"/g, '') === 'Open Sans Variable' && face.status === 'loaded',
-    )
-    if (!fontLoaded) faults.push('Open Sans Variable is not loaded')
-    return faults
-  }, scrollers)
-  assert.deepEqual(report, [])
-}
-
-/** Two elements overlapping each other is a fault unless one contains the other. */
-async function assertNoOverlap(page, selector) {
-  const boxes = await page.locator(selector).evaluateAll((els) =>
-    els.filter((el) => el.offsetParent !== null).map((el) => {
-      const r = el.getBoundingClientRect()
-      return { text: el.textContent.trim().slice(0, 30), x: r.x, y: r.y, w: r.width, h: r.height }
-    }),
-  )
-  for (let i = 0; i < boxes.length; i += 1) {
-    for (let j = i + 1; j < boxes.length; j += 1) {
-      const a = boxes[i]
-      const b = boxes[j]
-      const overlap = a.x < b.x + b.w - 1 && b.x < a.x + a.w - 1 && a.y < b.y + b.h - 1 && b.y < a.y + a.h - 1
-      assert.ok(!overlap, `"${a.text}" overlaps "${b.text}"`)
-    }
-  }
-}
+const suite = useBrowserSuite()
+const withLibrary = (body, options) => suite.withLibrary(body, options)
 
 const pageScrollers = ['.game-page', '.content', '.sidebar-games', '.hero-main', '.overview']
 

@@ -105,7 +105,7 @@ export function sampleLauncher(options = {}) {
     },
     {
       type: 'RELEASE', slug: null, title: null, summary: null,
-      versionName: '1.1.0', platforms: ['windows'], releaseNotes: null, date: '2025-02-01T10:00:00Z',
+      versionName: '1.1.0', platforms: ['windows-x86_64'], releaseNotes: '- Kampfbalance überarbeitet\n- [x] Absturz beim Andocken behoben', date: '2025-02-01T10:00:00Z',
     },
     {
       type: 'POST', slug: 'willkommen', title: 'Willkommen an Bord', summary: null,
@@ -123,10 +123,38 @@ export function sampleLauncher(options = {}) {
         ],
       },
       { key: 'm2', title: 'Nebelsektoren', target: null, description: null, status: 'PLANNED', versionName: null, items: [] },
+      {
+        key: 'm0', title: 'Erster Start', target: 'Januar 2025', description: 'Die erste **spielbare** Fassung.', status: 'DONE', versionName: '1.0.0',
+        items: [{ key: 'i0', title: 'Tutorial', description: null, status: 'DONE', ideas: [{ threadId: 41, slug: 'frachtdrohnen', title: 'Frachtdrohnen für kurze Strecken', voteCount: 12 }] }],
+      },
+      { key: 'mx', title: 'Mehrspieler', target: null, description: null, status: 'DROPPED', versionName: null, items: [] },
     ],
-    later: [],
+    later: [
+      { key: 'l1', title: 'Modding', description: 'Eigene Schiffe bauen.', status: 'PLANNED', ideas: [{ threadId: 41, slug: 'frachtdrohnen', title: 'Frachtdrohnen für kurze Strecken', voteCount: 12 }] },
+      { key: 'l2', title: 'Fotomodus', description: null, status: 'PLANNED', ideas: [] },
+    ],
     updatedAt: '2025-03-01T12:00:00Z',
   }
+  const pollOptions = [
+    { key: 'handel', label: 'Mehr Handelsrouten' },
+    { key: 'kampf', label: 'Größere Raumschlachten' },
+    { key: 'story', label: 'Eine längere Kampagne' },
+  ]
+  const poll = (key, question, extra) => ({
+    key, question, description: null, kind: 'SINGLE', allowComment: false, opensAt: null, closesAt: null, open: true,
+    trigger: null, answered: false, dismissed: false, options: pollOptions, results: null, resultsVisibility: 'AFTER_ANSWER', ...extra,
+  })
+  const pollResults = (participants, votes) => ({
+    participants, options: pollOptions.map((option, index) => ({ ...option, votes: votes[index] })),
+  })
+  const polls = [
+    poll('wunsch', 'Was wünschst du dir für Version 1.3?', {
+      description: 'Wir planen gerade die **nächsten Monate**.', kind: 'MULTIPLE', allowComment: true, closesAt: '2025-07-01T00:00:00+02:00',
+    }),
+    poll('tempo', 'Wie gefällt dir das Tempo der Kämpfe?', { dismissed: true, resultsVisibility: 'AFTER_CLOSE' }),
+    poll('start', 'Wie fandest du den Einstieg?', { answered: true, results: pollResults(48, [30, 12, 6]) }),
+    poll('sitzung', 'Wie war deine letzte Sitzung?', { trigger: 'AFTER_SESSION' }),
+  ]
   const author = (name, team = false) => ({ name, team })
   const forum = {
     categories: [
@@ -178,6 +206,7 @@ export function sampleLauncher(options = {}) {
     'plugin:dialog|open': () => options.chosenFolder ?? null,
     'plugin:opener|open_url': () => null,
     app_website_url: () => 'https://quorvel.example',
+    app_update_context: () => ({ installKind: 'other', gameRunning: false }),
     api_check_session: () => null,
     api_logout: () => null,
     api_get_download_dir: () => state.downloadDir,
@@ -208,7 +237,23 @@ export function sampleLauncher(options = {}) {
       }),
     api_launch_game: () => null,
     api_list_my_feedback: () => feedback,
-    api_get_polls: () => [],
+    api_get_polls: ({ gameId }) => (gameId === 1 ? polls : []),
+    api_answer_poll: ({ pollKey, options: chosen }) => {
+      const entry = polls.find((candidate) => candidate.key === pollKey)
+      return { ...entry, answered: true, results: pollResults(49, pollOptions.map((o) => (chosen.includes(o.key) ? 1 : 0))) }
+    },
+    api_dismiss_poll: () => null,
+    api_get_news_post: ({ postSlug }) => ({
+      slug: postSlug,
+      title: 'Unser Fahrplan für den Frühling',
+      summary: 'Was wir bis Juni vorhaben.',
+      body: '## Handel\n\nNeue Routen zwischen den äußeren Stationen.\n\n- [x] Frachtverträge\n- [ ] Schmuggel\n\nMehr im [Forum](https://quorvel.example/forum).',
+      versionName: '1.2.0',
+      platforms: ['windows-x86_64', 'linux-x86_64'],
+      releaseNotes: '- Neue Handelsrouten\n- Schnellere Ladezeiten',
+      publishedAt: '2025-02-20T08:30:00Z',
+      updatedAt: null,
+    }),
     api_get_game_news: ({ gameSlug, page, size }) => {
       const entries = gameSlug === 'sternenfall' ? news : []
       return { entries: entries.slice(page * size, page * size + size), page, size, total: entries.length }

@@ -120,6 +120,55 @@ describe('action bar', () => {
     expect(commands('api_launch_game')).toHaveLength(0)
   })
 
+  it('"Das Spiel läuft bereits" goes once the launcher reports no running game, not before', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    let running = true
+    const wrapper = await mountPage({ isInstalled: true }, {}, {
+      api_launch_game: () => Promise.reject('Das Spiel läuft bereits'),
+      app_update_context: () => ({ installKind: 'other', gameRunning: running }),
+    })
+    await wrapper.find('.btn-action').trigger('click')
+    await flushPromises()
+    const errors = () => wrapper.findAll('.action-errors p').map((p) => p.text())
+    expect(errors()).toEqual(['Das Spiel läuft bereits'])
+    await vi.advanceTimersByTimeAsync(2000)
+    await flushPromises()
+    expect(commands('app_update_context')).toHaveLength(1)
+    expect(errors()).toEqual(['Das Spiel läuft bereits'])
+    running = false
+    await vi.advanceTimersByTimeAsync(2000)
+    await flushPromises()
+    expect(errors()).toEqual([])
+  })
+
+  it('another launch error stays and asks nothing about running games', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const wrapper = await mountPage({ isInstalled: true }, {}, { api_launch_game: () => Promise.reject('Datei fehlt') })
+    await wrapper.find('.btn-action').trigger('click')
+    await flushPromises()
+    await vi.advanceTimersByTimeAsync(10000)
+    expect(commands('app_update_context')).toHaveLength(0)
+    expect(wrapper.find('.action-errors').text()).toBe('Datei fehlt')
+  })
+
+  it('a channel without a version for the game drops the previous channel\'s size from the button', async () => {
+    const wrapper = await mountPage({}, {}, { api_get_game_versions: () => [] })
+    const patches = wrapper.emitted('update')
+    const withSize = { ...baseGame, ...patches[0][0] }
+    expect(actionLabel(withSize, false)).toBe('Installieren (1.50 GB)')
+    await wrapper.setProps({ game: { ...withSize, activeChannel: 'leer', currentVersion: null } })
+    await flushPromises()
+    const last = patches[patches.length - 1][0]
+    expect(last).toEqual({ id: 1, totalSizeBytes: null, size: 'Unbekannt' })
+    const patched = { ...withSize, currentVersion: null, ...last }
+    await wrapper.setProps({ game: patched })
+    await flushPromises()
+    expect(wrapper.find('.btn-action').text()).toBe('Installieren')
+    expect(wrapper.findAll('.action-facts dd')[1].text()).toBe('Unbekannt')
+    // The page does not patch again while nothing changes.
+    expect(wrapper.emitted('update')).toHaveLength(patches.length)
+  })
+
   it('shows the channel error above the install error', async () => {
     const wrapper = await mountPage({ installError: 'Download fehlgeschlagen' }, { channelError: 'Channel konnten nicht geladen werden' })
     expect(wrapper.findAll('.action-errors p').map((p) => p.text())).toEqual([
@@ -272,6 +321,40 @@ describe('seen markers and news notifications', () => {
     expect(commands('api_mark_notifications_read')).toHaveLength(2)
   })
 
+  it('marks news notifications read only once the news list has arrived, never after a failed load', async () => {
+    const answers = []
+    const wrapper = await mountPage({}, {}, {
+      api_get_game_news: () => new Promise((resolve, reject) => answers.push({ resolve, reject })),
+    })
+    await clickTab(wrapper, 'Neuigkeiten')
+    expect(commands('api_mark_notifications_read')).toHaveLength(0)
+    answers[0].resolve({ entries: [], page: 0, size: 10, total: 0 })
+    await flushPromises()
+    expect(commands('api_mark_notifications_read')).toHaveLength(1)
+    expect(wrapper.emitted('notifications-changed')).toHaveLength(1)
+    // Another game whose news fail: its notifications stay unread.
+    await wrapper.setProps({ game: { ...baseGame, id: 9, slug: 'anders' } })
+    await flushPromises()
+    answers[1].reject('Netz weg')
+    await flushPromises()
+    expect(commands('api_mark_notifications_read')).toHaveLength(1)
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('loadError')).toBe('Netz weg')
+    // A third game whose list arrives: marked for that game.
+    await wrapper.setProps({ game: { ...baseGame, id: 12, slug: 'dritte' } })
+    await flushPromises()
+    answers[2].resolve({ entries: [], page: 0, size: 10, total: 0 })
+    await flushPromises()
+    expect(commands('api_mark_notifications_read').map((c) => c.args.gameId)).toEqual([1, 12])
+  })
+
+  it('a page created on the news tab marks the notifications once its list is there', async () => {
+    const wrapper = await mountPage({}, { request: { tab: 'news', postSlug: null } })
+    expect(activeTab(wrapper)).toBe('Neuigkeiten')
+    expect(commands('api_mark_notifications_read').map((c) => c.args)).toEqual([{ gameId: 1, kinds: ['NEWS_POST', 'RELEASE'] }])
+    await clickTab(wrapper, 'Neuigkeiten')
+    expect(commands('api_mark_notifications_read')).toHaveLength(2)
+  })
+
   it('a later visit with a newer entry shows the dot again and hands the panel the earlier date', async () => {
     localStorage.setItem('quorvel_seen_news_sternenfall', '2025-02-20T09:30:00+01:00')
     localStorage.setItem('quorvel_seen_roadmap_sternenfall', '2025-03-01T13:00:00+01:00')
@@ -288,7 +371,8 @@ describe('requests from notifications', () => {
   it.each([
     [{ tab: 'feedback', feedbackId: 501 }, true, 'Feedback', ['FeedbackPanel', 'requestedFeedback', 501]],
     [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumPanel', 'openThread', 41]],
-    [{ tab: 'news', postSlug: 'willkommen' }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', 'willkommen']],
+    // The panel takes the post over at once and hands the request back.
+    [{ tab: 'news', postSlug: 'willkommen' }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
     [{ tab: 'news', postSlug: null }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
     [{ tab: 'forum', threadId: 41 }, false, 'Übersicht', null],
     [{ tab: 'news', postSlug: 'x' }, false, 'Übersicht', null],
@@ -302,6 +386,9 @@ describe('requests from notifications', () => {
       expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
       if (name === 'ForumPanel') expect(wrapper.findComponent({ name }).props('openThreadFrom')).toBe('overview')
     }
+    expect(commands('api_get_news_post').map((c) => c.args.postSlug)).toEqual(
+      publicPage && request.postSlug ? [request.postSlug] : [],
+    )
   })
 
   it('a request arriving on an open page is acted on too', async () => {

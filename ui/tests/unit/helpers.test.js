@@ -107,6 +107,9 @@ describe('words', () => {
     [['windows', 'linux'], 'Windows und Linux'],
     [['windows', 'linux', 'macos'], 'Windows, Linux und macOS'],
     [['bsd', 'macos'], 'bsd und macOS'],
+    // The launcher's own platform ids name the system first.
+    [['windows-x86_64', 'linux-x86_64'], 'Windows und Linux'],
+    [['linux-x86_64', 'linux-aarch64', 'bsd-x86_64'], 'Linux und bsd-x86_64'],
   ])('formatPlatforms(%j) is %s', (keys, text) => {
     expect(formatPlatforms(keys)).toBe(text)
   })

@@ -80,6 +80,21 @@ describe('team content', () => {
     expect(box.querySelector('p').textContent).toBe('Text')
   })
 
+  it('keeps task list boxes as disabled check boxes with nothing but type, disabled and checked', () => {
+    const box = parse(
+      renderMarkdown(
+        '- [x] erledigt\n- [ ] offen\n\n<input type="checkbox"> <input type="text" disabled> <input type="checkbox" disabled checked name="n" value="v" form="f" formaction="https://x">',
+      ),
+    )
+    const boxes = box.querySelectorAll('input')
+    expect([...boxes].map((input) => [input.type, input.disabled, input.checked])).toEqual([
+      ['checkbox', true, true],
+      ['checkbox', true, false],
+      ['checkbox', true, true],
+    ])
+    expect([...boxes[2].attributes].map((a) => a.name).sort()).toEqual(['checked', 'disabled', 'type'])
+  })
+
   it('points news images at the server, lazily, and leaves other images alone', () => {
     const box = parse(
       renderMarkdown(`![a](${NEWS_IMAGE}) ![b](/assets/news/launch/${HASH}.jpeg) ![c](https://cdn.example/c.png)`, {

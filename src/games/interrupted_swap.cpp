@@ -1,0 +1,22 @@
+#include "games/interrupted_swap.hpp"
+
+#include "games/install_claims.hpp"
+#include "games/paths.hpp"
+#include "games/swap.hpp"
+
+namespace quorvel::games {
+
+void restore_interrupted_swaps(const std::vector<app::InstalledVersion>& installs, const InstallFs& files) {
+  for (const auto& record : installs) {
+    const std::filesystem::path& version = record.path;
+    if (!version.is_absolute() || files.exists(version)) continue;
+    const auto name = version_folder_name(record.version_name);
+    if (!name || version.filename().native() != *name) continue;
+    const InstallFolders folders = install_folders(version.parent_path(), *name);
+    const auto claim = InstallClaim::for_folder(folders.staging);
+    if (!claim) continue;
+    restore_interrupted_swap(files, folders);
+  }
+}
+
+}  // namespace quorvel::games

@@ -1,0 +1,74 @@
+#include "update/feed.hpp"
+
+#include "api/json/record.hpp"
+#include "api/platform_id.hpp"
+#include "update/address.hpp"
+
+namespace quorvel::api::json {
+
+using update::FeedPackage;
+using update::FeedPlatforms;
+using update::ReleaseFeed;
+
+template <>
+struct RecordTraits<FeedPackage> {
+  static constexpr std::string_view name = "FeedPackage";
+  static constexpr auto fields = std::tuple{
+      field("url", &FeedPackage::url),
+      field("signature", &FeedPackage::signature),
+  };
+};
+
+#if defined(__x86_64__)
+#define QUORVEL_FEED_PLATFORM "linux-x86_64"
+#elif defined(__aarch64__)
+#define QUORVEL_FEED_PLATFORM "linux-aarch64"
+#endif
+
+template <>
+struct RecordTraits<FeedPlatforms> {
+  static constexpr std::string_view name = "FeedPlatforms";
+  static constexpr auto fields = std::tuple{
+      field(QUORVEL_FEED_PLATFORM "-deb", &FeedPlatforms::deb),
+      field(QUORVEL_FEED_PLATFORM "-appimage", &FeedPlatforms::appimage),
+  };
+};
+
+template <>
+struct RecordTraits<ReleaseFeed> {
+  static constexpr std::string_view name = "ReleaseFeed";
+  static constexpr auto fields = std::tuple{
+      field("version", &ReleaseFeed::version),
+      field("notes", &ReleaseFeed::notes),
+      field("pub_date", &ReleaseFeed::pub_date),
+      field("platforms", &ReleaseFeed::platforms),
+  };
+};
+
+}  // namespace quorvel::api::json
+
+namespace quorvel::update {
+
+std::expected<std::optional<Release>, std::string> release_for(std::string_view feed_json,
+                                                               const context::SemVer& running,
+                                                               std::string_view install_kind) {
+  auto feed = api::json::read_record<ReleaseFeed>(feed_json);
+  if (!feed) return std::unexpected("Update-Feed ungültig: " + feed.error().text());
+  auto version = context::parse_semver(feed->version);
+  if (!version) return std::unexpected("Update-Feed ungültig: " + version.error());
+  if (context::compare_semver(*version, running) <= 0) return std::nullopt;
+
+  Release release{feed->version, feed->notes.value_or(""), feed->pub_date.value_or(""), std::nullopt};
+  if (install_kind == "deb" || install_kind == "appimage") {
+    auto& package = install_kind == "deb" ? feed->platforms.deb : feed->platforms.appimage;
+    if (!package) {
+      return std::unexpected("Update-Feed enthält kein Paket für " + api::platform_id() + "-" +
+                             std::string(install_kind));
+    }
+    if (auto safe = check_fetch_address(package->url); !safe) return std::unexpected(safe.error());
+    release.package = std::move(*package);
+  }
+  return release;
+}
+
+}  // namespace quorvel::update

@@ -1,0 +1,48 @@
+#pragma once
+// The release feed: a JSON document at the configured address,
+//   {"version": "0.13.0", "notes": "...", "pub_date": "...",
+//    "platforms": {"linux-x86_64-deb": {"url": "...", "signature": "<minisign text>"}, ...}}
+// keyed by platform id and package kind; keys for other platforms are skipped.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "context/semver.hpp"
+
+namespace quorvel::update {
+
+struct FeedPackage {
+  std::string url;
+  std::string signature;  // the minisign signature file's text
+};
+
+struct FeedPlatforms {
+  std::optional<FeedPackage> deb;
+  std::optional<FeedPackage> appimage;
+};
+
+struct ReleaseFeed {
+  std::string version;
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+  FeedPlatforms platforms;
+};
+
+// An update the feed offers to this build.
+struct Release {
+  std::string version;
+  std::string notes;  // Markdown, possibly empty
+  std::string pub_date;
+  std::optional<FeedPackage> package;  // none for a build that does not replace itself
+};
+
+// "deb" and "appimage" install themselves and need their package in the feed; any other
+// kind is offered the release without a package (the player fetches it from the site).
+// None when the feed's version is not newer than `running`; an error text when the feed is
+// malformed, names no package for this build, or a package lies at an unsafe address.
+std::expected<std::optional<Release>, std::string> release_for(std::string_view feed_json,
+                                                               const context::SemVer& running,
+                                                               std::string_view install_kind);
+
+}  // namespace quorvel::update

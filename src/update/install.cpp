@@ -1,0 +1,109 @@
+#include "update/install.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace quorvel::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failed(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool copy_fd(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = pread(from, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    offset += n;
+  }
+}
+
+std::expected<void, std::string> replace_image(const fs::path& image, int fd) {
+  constexpr std::string_view kFailed = "AppImage konnte nicht ersetzt werden";
+  if (image.empty() || !image.is_absolute()) {
+    return std::unexpected(std::string(kFailed) + ": APPIMAGE nennt keinen absoluten Pfad");
+  }
+  struct stat old {};
+  if (stat(image.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::unexpected(failed(kFailed));
+
+  // Beside the image, so the rename stays on one file system and is atomic.
+  std::string temp = (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
+  const int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return std::unexpected(failed(kFailed));
+  auto give_up = [&](std::string text) {
+    close(out);
+    unlink(temp.c_str());
+    return std::unexpected(std::move(text));
+  };
+  if (!copy_fd(fd, out)) return give_up(failed(kFailed));
+  if (fchmod(out, (old.st_mode & 07777) | S_IXUSR) != 0) return give_up(failed(kFailed));
+  if (fsync(out) != 0) return give_up(failed(kFailed));
+  if (close(out) != 0) {
+    unlink(temp.c_str());
+    return std::unexpected(failed(kFailed));
+  }
+  if (rename(temp.c_str(), image.c_str()) != 0) {
+    const std::string text = failed(kFailed);
+    unlink(temp.c_str());
+    return std::unexpected(text);
+  }
+  // The rename itself lasts only once the folder is on disk.
+  if (const int dir = open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return {};
+}
+
+std::expected<void, std::string> install_deb(const std::string& elevate, const fs::path& file) {
+  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = file.string(), program = elevate;
+  char* argv[] = {program.data(), dpkg.data(), option.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    return std::unexpected("Installation konnte nicht gestartet werden (" + program + "): " + std::strerror(rc));
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(failed("Installation nicht verfolgbar"));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  // pkexec ends with 126 when the password dialog was dismissed and 127 when it is refused.
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+    return std::unexpected(std::string("Installation abgebrochen: keine Berechtigung erteilt"));
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return std::unexpected("Installation fehlgeschlagen: dpkg endete mit Code " + std::to_string(code));
+}
+
+}  // namespace
+
+std::expected<void, std::string> install_verified(const InstallTarget& target, int fd, const fs::path& file) {
+  if (target.kind == "appimage") return replace_image(target.appimage, fd);
+  if (target.kind == "deb") return install_deb(target.elevate, file);
+  return std::unexpected(std::string(kNoSelfUpdate));
+}
+
+}  // namespace quorvel::update

@@ -1,0 +1,175 @@
+#include "update/minisign.hpp"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quorvel::update {
+
+namespace {
+
+constexpr std::string_view kUntrusted = "untrusted comment: ";
+constexpr std::string_view kTrusted = "trusted comment: ";
+
+// The lines of a text, without their "\n" or "\r\n" ends; a final line end adds no line.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+template <size_t N>
+void copy_bytes(std::array<uint8_t, N>& out, std::string_view bytes) {
+  std::memcpy(out.data(), bytes.data(), N);
+}
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+bool ed25519_verify(const PublicKey& key, const uint8_t* sig, const void* message, size_t size) {
+  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  if (!pkey || !ctx) return false;
+  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), sig, 64, static_cast<const unsigned char*>(message), size) == 1;
+}
+
+// Reads the whole file behind fd from offset 0, feeding each piece to `sink`.
+template <class Sink>
+std::expected<void, std::string> read_all(int fd, Sink&& sink) {
+  std::vector<char> buffer(1 << 16);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(std::string("Paket konnte nicht gelesen werden: ") + std::strerror(errno));
+    if (n == 0) return {};
+    if (!sink(buffer.data(), static_cast<size_t>(n))) return std::unexpected(std::string("Prüfsumme fehlgeschlagen"));
+    offset += n;
+  }
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> decode_base64(std::string_view text) {
+  auto bad = [] { return std::unexpected(std::string("kein gültiges Base64")); };
+  if (text.empty() || text.size() % 4 != 0) return bad();
+  size_t padding = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '+' || c == '/';
+    if (c == '=' && i + 2 >= text.size()) {
+      ++padding;
+    } else if (!alphabet || padding > 0) {
+      return bad();
+    }
+  }
+  std::string out(text.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return bad();
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  out.resize(static_cast<size_t>(n) - padding);
+  return out;
+}
+
+std::expected<PublicKey, std::string> parse_public_key_file(std::string_view text) {
+  const auto lines = lines_of(text);
+  if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
+    return std::unexpected(std::string("kein minisign-Schlüssel: erwartet werden eine Kommentarzeile und eine Schlüsselzeile"));
+  }
+  auto raw = decode_base64(lines[1]);
+  if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) {
+    return std::unexpected(std::string("kein minisign-Schlüssel: die Schlüsselzeile ist kein Ed25519-Schlüssel"));
+  }
+  PublicKey key;
+  copy_bytes(key.key_id, std::string_view(*raw).substr(2, 8));
+  copy_bytes(key.key, std::string_view(*raw).substr(10, 32));
+  return key;
+}
+
+std::expected<PublicKey, std::string> parse_public_key_setting(std::string_view base64) {
+  if (base64.empty()) return std::unexpected(std::string("kein öffentlicher Schlüssel eingebaut"));
+  auto file = decode_base64(base64);
+  if (!file) return std::unexpected("der öffentliche Schlüssel ist " + file.error());
+  return parse_public_key_file(*file);
+}
+
+std::expected<Signature, std::string> parse_signature(std::string_view text) {
+  auto bad = [](std::string_view why) { return std::unexpected("Signatur ungültig: " + std::string(why)); };
+  const auto lines = lines_of(text);
+  if (lines.size() != 4) return bad("erwartet werden vier Zeilen");
+  if (!lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return bad("Kommentarzeile fehlt");
+  auto raw = decode_base64(lines[1]);
+  if (!raw || raw->size() != 74) return bad("die Signaturzeile ist unvollständig");
+  Signature sig;
+  if (raw->starts_with("ED")) {
+    sig.prehashed = true;
+  } else if (!raw->starts_with("Ed")) {
+    return bad("unbekanntes Verfahren");
+  }
+  copy_bytes(sig.key_id, std::string_view(*raw).substr(2, 8));
+  copy_bytes(sig.signature, std::string_view(*raw).substr(10, 64));
+  sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
+  auto global = decode_base64(lines[3]);
+  if (!global || global->size() != 64) return bad("die globale Signatur ist unvollständig");
+  copy_bytes(sig.global_signature, *global);
+  return sig;
+}
+
+std::expected<void, std::string> verify_fd(int fd, std::string_view signature_text, const PublicKey& key) {
+  auto sig = parse_signature(signature_text);
+  if (!sig) return std::unexpected(sig.error());
+  if (sig->key_id != key.key_id) {
+    return std::unexpected(std::string("Signatur ungültig: das Paket ist mit einem anderen Schlüssel signiert"));
+  }
+  const std::string mismatch = "Signatur ungültig: das Paket passt nicht zur Signatur";
+  if (sig->prehashed) {
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
+      return std::unexpected(std::string("BLAKE2b-512 nicht verfügbar"));
+    }
+    auto read = read_all(fd, [&](const char* data, size_t n) { return EVP_DigestUpdate(ctx.get(), data, n) == 1; });
+    if (!read) return read;
+    unsigned char digest[64];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1 || size != 64) {
+      return std::unexpected(std::string("BLAKE2b-512 fehlgeschlagen"));
+    }
+    if (!ed25519_verify(key, sig->signature.data(), digest, size)) return std::unexpected(mismatch);
+  } else {
+    std::string bytes;
+    auto read = read_all(fd, [&](const char* data, size_t n) {
+      bytes.append(data, n);
+      return true;
+    });
+    if (!read) return read;
+    if (!ed25519_verify(key, sig->signature.data(), bytes.data(), bytes.size())) return std::unexpected(mismatch);
+  }
+  // The trusted comment is signed together with the signature; a changed one is a forgery.
+  std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
+  global += sig->trusted_comment;
+  if (!ed25519_verify(key, sig->global_signature.data(), global.data(), global.size())) {
+    return std::unexpected(std::string("Signatur ungültig: der signierte Kommentar wurde verändert"));
+  }
+  return {};
+}
+
+}  // namespace quorvel::update

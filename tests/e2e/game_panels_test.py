@@ -1,0 +1,171 @@
+"""The game page's news, roadmap and polls in the real launcher against the development server,
+driven through WebKitWebDriver: the news list page by page, a post and the way back, the post
+on the website through the system browser, the roadmap with a linked idea that opens the
+forum tab, a poll answered and another put aside and brought back, and the game's news
+notifications marked read only once the news tab shows its list.
+
+Usage: game_panels_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
+Needs a display (scripts/test provides Xvfb and a private session bus). Screenshots of the
+news list, the post, the roadmap and the answered polls are written to ARTIFACTS_DIR.
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import launcher_suite  # noqa: E402
+from launcher_suite import DevServer, LauncherUnderDriver, PageDriving, install_test_browser, read_lines  # noqa: E402
+from webdriver import wait_for  # noqa: E402
+
+PATHS = {}
+GAME_ID = 1
+POST_PATH = "/spiele/sternenfall/neuigkeiten/dezember-update"
+
+
+def page_ready(session):
+    return session.title() == "Quorvel Game Launcher" and session.execute(
+        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
+
+
+class GamePanelsTest(PageDriving, unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="quorvel-panels-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.browser_log = os.path.join(folder, "browser.log")
+        self.server = DevServer(PATHS["devserver"], folder)
+        self.addCleanup(self.server.stop)
+        self.launcher = LauncherUnderDriver(
+            PATHS["launcher"], PATHS["driver"], page_ready, prefix="quorvel-panels-",
+            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
+        self.addCleanup(self.launcher.stop)
+        self.session = self.launcher.session
+
+    def test_news_roadmap_and_polls(self):
+        try:
+            self.sign_in_and_open_the_game()
+            self.read_the_news()
+            self.follow_the_roadmap()
+            self.answer_and_put_aside_polls()
+        except BaseException:
+            sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
+            sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
+            sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
+            raise
+
+    def unread_news_notifications(self):
+        answer = self.invoke("api_get_notifications", {"page": 0, "size": 50})
+        self.assertTrue(answer["ok"], answer)
+        return sorted(n["id"] for n in answer["value"]["entries"]
+                      if not n["read"] and n["kind"] in ("NEWS_POST", "RELEASE"))
+
+    def in_poll(self, question, css, text):
+        """The element matching css with that text in the poll card asking question, or None."""
+        found = self.session.execute("""
+            const [question, css, text] = arguments;
+            const card = [...document.querySelectorAll('.poll-card')]
+              .find(c => c.querySelector('.poll-question').textContent.trim() === question);
+            return [...(card?.querySelectorAll(css) ?? [])].find(e => e.textContent.trim() === text) ?? null;
+        """, question, css, text)
+        return found[launcher_suite.ELEMENT] if found else None
+
+    def tab(self, label):
+        self.click(self.by_text(".tab", label, "span"))
+        wait_for(lambda: self.text(".tab.active span") == label, f"the tab {label}")
+
+    def sign_in_and_open_the_game(self):
+        self.click(wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")[0])
+        wait_for(lambda: len(self.find(".game-row")) == 2, "the player's games")
+        self.click(self.by_text(".game-row", "Sternenfall", ".game-row-name"))
+        wait_for(lambda: self.text(".hero-name") == "Sternenfall", "the game's page")
+        # The overview already holds the first news page; nothing has been marked read yet.
+        wait_for(lambda: self.find(".news-card"), "the overview's news")
+        self.assertEqual(self.unread_news_notifications(), [73, 74])
+        self.assertFalse(self.server.requests(r"POST /api/users/me/notifications/read\S* -> \d+"))
+
+    def read_the_news(self):
+        self.tab("Neuigkeiten")
+        wait_for(lambda: len(self.find(".news-entry")) == 10, "the news list")
+        self.save_screenshot(PATHS["artifacts"], "news-list.png")
+        marked = wait_for(lambda: self.server.requests(r"POST /api/users/me/notifications/read\?(\S+) -> 204"),
+                          "the news notifications marked read")
+        self.assertEqual(len(marked), 1, self.server.log())
+        self.assertEqual(sorted(marked[0].group(1).split("&")), ["gameId=1", "kind=NEWS_POST", "kind=RELEASE"])
+        self.assertEqual(self.unread_news_notifications(), [])
+        self.assertEqual(self.texts(".news-entry .news-meta .faint")[:1], ["für Windows und Linux"])
+
+        self.click(self.by_text(".news-more", "Ältere Neuigkeiten laden"))
+        wait_for(lambda: len(self.find(".news-entry")) == 13, "the second page")
+        self.assertEqual(self.find(".news-more"), [])
+        self.assertTrue(self.server.requests(r"GET /api/public/games/sternenfall/news\?page=1&size=10 -> 200"),
+                        self.server.log())
+
+        self.click(self.by_text("button.entry-title", "Das Dezember-Update"))
+        wait_for(lambda: self.text(".post-title") == "Das Dezember-Update", "the post")
+        self.assertEqual(self.text(".post-notes-title"), "Was sich in Version 0.3.1 ändert")
+        self.save_screenshot(PATHS["artifacts"], "news-post.png")
+        self.click(self.by_text(".post-website", "Auf der Website öffnen"))
+
+        def post_visits():
+            try:
+                visits = [json.loads(line) for line in read_lines(self.browser_log)]
+            except ValueError:
+                return None  # a line still being written
+            # The sign-in's visits come first.
+            return [v.get("url") for v in visits if "/oauth2/" not in v.get("url", "") and "/callback" not in v.get("url", "")]
+        self.assertEqual(wait_for(post_visits, "the system browser"), [self.server.url + POST_PATH])
+
+        self.click(self.by_text(".news-back", "← Alle Neuigkeiten"))
+        wait_for(lambda: self.find(".news-entry"), "the list again")
+        self.assertEqual(self.find(".post"), [])
+
+    def follow_the_roadmap(self):
+        self.tab("Roadmap")
+        wait_for(lambda: self.find(".roadmap-sections section"), "the roadmap")
+        self.assertEqual(
+            self.session.execute("return [...document.querySelectorAll('.roadmap-sections > section')]"
+                                 ".map(s => s.getAttribute('aria-labelledby'));"),
+            ["roadmap-done", "roadmap-now", "roadmap-next", "roadmap-later"])
+        self.assertEqual(self.texts(".progress-line"), ["1 von 3 fertig", "0 von 1 fertig"])
+        self.save_screenshot(PATHS["artifacts"], "roadmap.png")
+        self.click(self.by_text(".ideas-list .idea-link", "Steuerung mit dem Gamepad"))
+        wait_for(lambda: self.text(".tab.active span") == "Forum", "the forum tab")
+
+    def answer_and_put_aside_polls(self):
+        self.tab("Übersicht")
+        wait_for(lambda: self.find(".polls .poll-card"), "the polls")
+        asked = "Wie schwer ist Level 3?"
+        self.click(self.in_poll(asked, ".poll-option", "Genau richtig"))
+        self.click(self.in_poll(asked, "button[type=submit]", "Antworten"))
+        wait_for(lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt."), "the thanks")
+        recorded = wait_for(lambda: [line for line in read_lines(self.server.log_path)
+                                     if line.startswith("poll answer ")], "the recorded answer")
+        self.assertEqual(recorded, ['poll answer schwierigkeit {"comment":null,"options":["passt"]}'])
+
+        self.click(self.in_poll("Welche Musik wünschst du dir im Hangar?", ".btn-link", "Nicht mehr fragen"))
+        wait_for(lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"), "the dismissal")
+        toggle = wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
+                          "the dismissed polls' toggle")
+        self.assertNotIn("Welche Musik wünschst du dir im Hangar?", self.texts(".poll-question"))
+        self.click(toggle)
+        wait_for(lambda: "Welche Musik wünschst du dir im Hangar?" in self.texts(".poll-question"),
+                 "the dismissed poll brought back")
+        brought_back = "Welche Musik wünschst du dir im Hangar?"
+        self.assertIsNotNone(self.in_poll(brought_back, "button[type=submit]", "Antworten"))
+        self.assertIsNone(self.in_poll(brought_back, ".btn-link", "Nicht mehr fragen"))
+        self.session.execute("document.querySelector('.polls').scrollIntoView();")
+        self.save_screenshot(PATHS["artifacts"], "polls.png")
+
+
+def configure(launcher, driver):
+    PATHS.update(launcher=launcher, driver=driver)
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    PATHS.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
+
+
+if __name__ == "__main__":
+    sys.exit(launcher_suite.main(__doc__, configure))
