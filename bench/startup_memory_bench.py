@@ -34,7 +34,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from main_road_test import DevServer  # noqa: E402
+from launcher_suite import DevServer, install_test_browser  # noqa: E402
 from webdriver import Driver, Session, wait_for  # noqa: E402
 
 PROBE_DIR = os.path.join(HERE, "startup_memory")
@@ -195,20 +195,6 @@ def folders(home):
         env[var] = os.path.join(home, var.lower())
         os.makedirs(env[var], exist_ok=True)
     return env
-
-
-def install_test_browser(env, log_path):
-    """The test browser as the desktop's http(s) handler in these XDG folders (as the tests do)."""
-    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    script = os.path.join(HERE, "..", "tests", "e2e", "test_browser.py")
-    with open(os.path.join(applications, "quorvel-bench-browser.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Bench browser\nNoDisplay=true\n"
-                f"Exec=\"{sys.executable}\" \"{os.path.abspath(script)}\" \"{log_path}\" %u\n"
-                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/http=quorvel-bench-browser.desktop\n"
-                "x-scheme-handler/https=quorvel-bench-browser.desktop\n")
 
 
 def sign_in(launcher, driver_binary, env, home):
