@@ -1,13 +1,10 @@
 #include "api/configuration.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "api/text.hpp"
 #include "platform/env.hpp"
 #include "platform/fatal.hpp"
 #include "platform/folders.hpp"
+#include "platform/read_file.hpp"
 
 namespace quorvel::api {
 
@@ -19,11 +16,10 @@ Configuration default_configuration() {
 }
 
 std::optional<std::string> read_stored_token(const std::filesystem::path& token_file) {
-  std::ifstream in(token_file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !platform::is_valid_utf8(text)) return std::nullopt;
-  std::string trimmed(trim_unicode_whitespace(text));
+  // Any fault (missing, unreadable, a folder in its place, not UTF-8) means no token.
+  auto text = platform::read_file(token_file);
+  if (!text || !platform::is_valid_utf8(*text)) return std::nullopt;
+  std::string trimmed(trim_unicode_whitespace(*text));
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }

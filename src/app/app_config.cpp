@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "app/download_dir.hpp"
 #include "app/json_text.hpp"
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
+#include "platform/read_file.hpp"
 #include "platform/sys_error.hpp"
 #include "runtime/runtime.hpp"
 
@@ -156,41 +155,17 @@ std::expected<std::string, std::string> json_write_installed_versions(
 
 boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::path path) {
   constexpr std::string_view prefix = "Konfigurationsdatei konnte nicht gelesen werden: ";
-  struct Read {
-    std::string bytes;
-    int error = 0;
-  };
-  Read read;
+  std::expected<std::string, int> read = std::unexpected(0);
   try {
     // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
-    auto read_all = [path] {
-      Read r;
-      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        r.error = errno;
-        return r;
-      }
-      char buffer[65536];
-      for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          r.error = errno;
-          break;
-        }
-        if (n == 0) break;
-        r.bytes.append(buffer, static_cast<size_t>(n));
-      }
-      ::close(fd);
-      return r;
-    };
+    auto read_all = [path] { return platform::read_file(path); };
     read = co_await runtime::run_blocking(std::move(read_all));
   } catch (const runtime::BackgroundTaskFailed& e) {
     co_return std::unexpected(std::string(prefix) + e.what());
   }
-  if (read.error == ENOENT || read.error == ENOTDIR) co_return AppConfig{};
-  if (read.error != 0) co_return std::unexpected(std::string(prefix) + platform::os_error_text(read.error));
-  auto parsed = parse_app_config(read.bytes);
+  if (!read && (read.error() == ENOENT || read.error() == ENOTDIR)) co_return AppConfig{};
+  if (!read) co_return std::unexpected(std::string(prefix) + platform::os_error_text(read.error()));
+  auto parsed = parse_app_config(*read);
   if (!parsed) co_return std::unexpected(std::string(prefix) + parsed.error().text());
   co_return std::move(*parsed);
 }

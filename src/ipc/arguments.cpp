@@ -21,6 +21,15 @@ std::string invalid_value(std::string_view found, std::string_view expected) {
   return "invalid value: " + std::string(found) + ", expected " + std::string(expected);
 }
 
+// The bridge's stand-in for a page's text that is not valid Unicode.
+bool is_invalid_text(const json& value) {
+  return value.is_object() && value.size() == 1 && value.contains(kInvalidTextKey);
+}
+
+std::string not_text() {
+  return invalid_value("not valid text (a lone UTF-16 surrogate)", "a string");
+}
+
 // The shortest text that reads back as the same double, written as the JSON reader's
 // failure texts write floats ("7.0", "1e16", "-1.5e-7").
 std::string float_text(double value) {
@@ -96,6 +105,7 @@ std::expected<E, std::string> match_name(std::string_view name) {
 // key and null as its value.
 template <class E>
 std::expected<E, std::string> read_enum(const json& value) {
+  if (is_invalid_text(value)) return std::unexpected(not_text());
   if (value.is_string()) return match_name<E>(value.get_ref<const std::string&>());
   if (value.is_object()) {
     if (value.size() != 1) return std::unexpected(invalid_value("map", "map with a single key"));
@@ -171,8 +181,17 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 }
 
 std::expected<std::string, std::string> read_text(const json& value) {
+  if (is_invalid_text(value)) return std::unexpected(not_text());
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();
+}
+
+std::expected<std::string, std::string> read_path(const json& value) {
+  auto text = read_text(value);
+  if (text && text->find('\0') != std::string::npos) {
+    return std::unexpected(invalid_value(describe_found(value), "a path without NUL characters"));
+  }
+  return text;
 }
 
 std::expected<int64_t, std::string> read_int64(const json& value) {
@@ -197,6 +216,7 @@ std::expected<records::Reason, std::string> read_reason(const json& value) {
 }
 
 std::expected<uint32_t, std::string> read_channel_id(const json& value) {
+  if (is_invalid_text(value)) return std::unexpected(not_text());
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   const auto& text = value.get_ref<const std::string&>();
   auto refuse = [&] {
@@ -233,6 +253,7 @@ std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::s
   };
   switch (spec.kind) {
     case ArgKind::Text: return wrap(read_text);
+    case ArgKind::Path: return wrap(read_path);
     case ArgKind::OptionalText:
       if (value == nullptr || value->is_null()) return ArgValue(std::optional<std::string>());
       return wrap([](const json& v) -> std::expected<std::optional<std::string>, std::string> {

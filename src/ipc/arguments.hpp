@@ -18,6 +18,7 @@ namespace quorvel::ipc {
 
 enum class ArgKind {
   Text,
+  Path,  // a text that names a file or folder: no NUL, which would cut the name short
   OptionalText,
   Int64,
   OptionalInt64,
@@ -49,7 +50,9 @@ std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::s
                                                      const ChannelFactory& channels);
 
 // The inner failure texts, each without the "invalid args" frame.
+// A JSON string that is valid text (see kInvalidTextKey).
 std::expected<std::string, std::string> read_text(const nlohmann::json& value);
+std::expected<std::string, std::string> read_path(const nlohmann::json& value);
 std::expected<int64_t, std::string> read_int64(const nlohmann::json& value);
 std::expected<int32_t, std::string> read_int32(const nlohmann::json& value);
 std::expected<bool, std::string> read_bool(const nlohmann::json& value);

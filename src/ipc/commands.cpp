@@ -9,7 +9,7 @@ namespace {
 using K = ArgKind;
 
 constexpr ArgSpec kNone[] = {{"", K::Text}};  // placeholder for an empty span's storage
-constexpr ArgSpec kPath[] = {{"path", K::Text}};
+constexpr ArgSpec kPath[] = {{"path", K::Path}};
 constexpr ArgSpec kInstall[] = {{"gameId", K::Int64},
                                 {"versionSlug", K::Text},
                                 {"versionName", K::Text},

@@ -76,6 +76,10 @@ class Resolver {
   Sink sink_;
 };
 
+// A page's text that is not valid Unicode arrives as {"$invalidText": true} in its place:
+// JSON text can only write it as a lone surrogate escape, which a UTF-8 reader refuses.
+inline constexpr std::string_view kInvalidTextKey = "$invalidText";
+
 struct Invocation {
   std::string command;
   // One object of camelCase keys; any other value counts as an object without keys.
@@ -87,5 +91,9 @@ struct Invocation {
 
 // The shell's answer to a name no command has.
 std::string command_not_found(std::string_view name);
+
+// A page's command name as an error text shows it: whole up to 80 bytes, else its first
+// 80 bytes (never half a character) and "…". A page may send any name, megabytes included.
+std::string shown_command_name(std::string_view name);
 
 }  // namespace quorvel::ipc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ipc/invocation.hpp"
+
 namespace quorvel::ipc {
 
 namespace {
@@ -83,7 +85,7 @@ bool grant_matches(const CommandGrant& grant, std::string_view window, std::stri
 }
 
 std::string not_allowed(std::string_view name) {
-  return "Command " + std::string(name) + " not allowed by ACL";
+  return "Command " + shown_command_name(name) + " not allowed by ACL";
 }
 
 }  // namespace

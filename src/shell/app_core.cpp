@@ -20,6 +20,7 @@ void on_main_thread(std::function<void()> task) {
 void AppCore::window_event(AppWindow& window, WindowEvent event) {
   plugins.window_event(window, event);
   for (auto& handler : std::vector<WindowEventHandler>(window_handlers)) handler(window, event);
+  if (event == WindowEvent::QuitRequested) spawn_quit();
 }
 
 std::shared_ptr<TrayWindow> AppCore::window(std::string_view label) { return app_window(label); }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "ipc/invocation.hpp"
 #include "shell/page_scheme.hpp"
 
 namespace quorvel::shell {
@@ -156,16 +157,99 @@ std::string string_property(JSCValue* object, const char* name) {
   return out;
 }
 
-std::string args_property(JSCValue* object) {
-  std::string out = "{}";
-  JSCValue* value = jsc_value_object_get_property(object, "args");
-  if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-    if (char* json = jsc_value_to_json(value, 0)) {
-      out = json;
-      g_free(json);
+// Runs in the message's own context, before anything converts it. The walk keeps its own
+// stack of at most kMaxArgsDepth frames and counts (from below) the bytes of the JSON text, so
+// neither a deep nor a huge message can exhaust anything; only then is it written as JSON.
+// Texts that are not valid Unicode become the invalid-text marker: JSON text carries them as
+// lone surrogate escapes, which a UTF-8 reader refuses outright.
+constexpr std::string_view kReadMessage = R"js((function (message, maxBytes, maxDepth, invalidKey) {
+  'use strict';
+  const isText = (s) => typeof s.isWellFormed === 'function' ? s.isWellFormed()
+      : !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(s);
+  if (message === null || typeof message !== 'object') return {cmd: '', args: '{}'};
+  const cmd = typeof message.cmd === 'string' ? message.cmd : '';
+  let args = message.args;
+  let bytes = cmd.length;
+  const frames = [];
+  const enter = (value) => {
+    if (typeof value === 'string') {
+      bytes += value.length + 2;
+    } else if (value !== null && typeof value === 'object') {
+      if (frames.length >= maxDepth) return false;
+      const keys = Array.isArray(value) ? null : Object.keys(value);
+      frames.push({value, keys, at: 0, end: keys ? keys.length : value.length});
+      bytes += 2;
+    } else {
+      bytes += 1;
     }
+    return true;
+  };
+  if (args !== undefined && args !== null && !enter(args)) return {refused: 'deep'};
+  while (frames.length > 0) {
+    if (bytes > maxBytes) return {refused: 'large'};
+    const top = frames[frames.length - 1];
+    if (top.at === top.end) {
+      frames.pop();
+      continue;
+    }
+    const at = top.at++;
+    let child;
+    if (top.keys) {
+      bytes += top.keys[at].length + 4;
+      child = top.value[top.keys[at]];
+    } else {
+      bytes += 1;
+      child = top.value[at];
+    }
+    if (!enter(child)) return {refused: 'deep'};
   }
-  if (value) g_object_unref(value);
+  if (bytes > maxBytes) return {refused: 'large'};
+  const invalid = () => ({[invalidKey]: true});
+  if (args !== null && typeof args === 'object' && !Array.isArray(args)) {
+    // A key that is not text cannot name an argument: it is left out.
+    args = Object.fromEntries(Object.entries(args).filter(([key]) => isText(key)));
+  }
+  try {
+    const json = JSON.stringify(args, function (key, value) {
+      if (typeof value === 'string') return isText(value) ? value : invalid();
+      if (value !== null && typeof value === 'object' && !Array.isArray(value) &&
+          !Object.keys(value).every(isText)) return invalid();
+      return value;
+    });
+    return {cmd, args: json === undefined ? '{}' : json};
+  } catch (error) {
+    return {refused: 'json'};
+  }
+}))js";
+
+struct ReadMessage {
+  std::string command;
+  std::string args_json;
+  std::string_view refused;  // empty when the message was taken
+};
+
+ReadMessage read_message(JSCValue* message) {
+  ReadMessage out;
+  JSCContext* context = jsc_value_get_context(message);
+  JSCValue* read = jsc_context_evaluate(context, kReadMessage.data(), static_cast<gssize>(kReadMessage.size()));
+  JSCValue* result = read ? jsc_value_function_call(read, JSC_TYPE_VALUE, message, G_TYPE_DOUBLE,
+                                                    static_cast<double>(kMaxMessageBytes), G_TYPE_INT,
+                                                    kMaxArgsDepth, G_TYPE_STRING,
+                                                    std::string(ipc::kInvalidTextKey).c_str(), G_TYPE_NONE)
+                          : nullptr;
+  if (jsc_context_get_exception(context) || !result || !jsc_value_is_object(result)) {
+    jsc_context_clear_exception(context);
+    out.refused = kArgsNotJson;
+  } else if (std::string refused = string_property(result, "refused"); !refused.empty()) {
+    out.refused = refused == "deep" ? kArgsTooDeep : refused == "large" ? kMessageTooLarge : kArgsNotJson;
+  } else {
+    out.command = string_property(result, "cmd");
+    out.args_json = string_property(result, "args");
+    // The walk counted from below; this is the exact size.
+    if (out.command.size() + out.args_json.size() > kMaxMessageBytes) out.refused = kMessageTooLarge;
+  }
+  if (result) g_object_unref(result);
+  if (read) g_object_unref(read);
   return out;
 }
 
@@ -174,13 +258,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const auto& link = *static_cast<std::shared_ptr<ViewLink>*>(data);
   if (!link->view) return FALSE;
 
-  BridgeRequest request;
-  if (jsc_value_is_object(message)) {
-    request.command = string_property(message, "cmd");
-    request.args_json = args_property(message);
-  } else {
-    request.args_json = "{}";
+  ReadMessage read = read_message(message);
+  if (!read.refused.empty()) {
+    webkit_script_message_reply_return_error_message(reply, std::string(read.refused).c_str());
+    return TRUE;
   }
+  BridgeRequest request;
+  request.command = std::move(read.command);
+  request.args_json = std::move(read.args_json);
   request.window_label = link->window_label;
   request.local = shows_local_page(link->view);
 

@@ -3,6 +3,7 @@
 // its reply), channels and events posted back into the page. Everything that touches the
 // web view runs on the GTK main thread; answers, channel messages and events may come from
 // any thread and keep their order per web view.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,10 +18,23 @@ namespace quorvel::shell {
 
 inline constexpr std::string_view kBridgeHandlerName = "quorvel";
 
+// What a page's message may hold, checked before anything converts it: far above any real
+// command, far below what the engine's own JSON conversion survives (it recurses without a
+// guard and runs out of stack). A refused call is answered at once with one of these texts.
+inline constexpr size_t kMaxMessageBytes = 16 * 1024 * 1024;
+inline constexpr int kMaxArgsDepth = 128;
+inline constexpr std::string_view kMessageTooLarge = "Call refused: its message is larger than 16 MiB";
+inline constexpr std::string_view kArgsTooDeep =
+    "Call refused: its arguments are nested deeper than 128 levels";
+inline constexpr std::string_view kArgsNotJson = "Call refused: its arguments cannot be written as JSON";
+
 // One call of the page, handed over on the main thread.
 struct BridgeRequest {
   std::string command;    // "" when the page sent no text under "cmd"
-  std::string args_json;  // the page's arguments as JSON text, "{}" when it sent none
+  // The page's arguments as JSON text, "{}" when it sent none. A text that is not valid
+  // Unicode (a lone UTF-16 surrogate, which JSON text cannot carry to a UTF-8 reader) arrives
+  // as the object {"$invalidText": true} in its place (ipc::kInvalidTextKey).
+  std::string args_json;
   std::string window_label;
   // The main frame of a page served by the launcher's own page scheme; everything else
   // (another origin, a sub-frame, a page reached by navigating away) is remote.

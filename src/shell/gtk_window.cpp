@@ -95,6 +95,7 @@ GtkAppWindow::GtkAppWindow(GtkWindow* window, WebKitWebView* view, const context
   if (view_) {
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   }
 }
 
@@ -138,6 +139,40 @@ gboolean GtkAppWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer s
 
 void GtkAppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent e, gpointer self) {
   if (e == WEBKIT_LOAD_COMMITTED) ++static_cast<GtkAppWindow*>(self)->page_load_;
+}
+
+std::string page_failed_message(WebKitWebProcessTerminationReason reason) {
+  const char* cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "Der Webprozess hat sein Speicherlimit überschritten."
+                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "Der Webprozess wurde beendet."
+                                                                      : "Der Webprozess ist abgestürzt.";
+  return std::string("Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. ") + cause;
+}
+
+// A dead web process leaves the view blank: the page is loaded again once. Dying again soon
+// after, it would die in a loop, so the player is told what failed and chooses.
+void GtkAppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                             gpointer self) {
+  constexpr auto kSoon = std::chrono::seconds(30);
+  auto* w = static_cast<GtkAppWindow*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (!w->reloaded_after_failure_ || now - *w->reloaded_after_failure_ > kSoon) {
+    w->reloaded_after_failure_ = now;
+    webkit_web_view_reload(view);
+    return;
+  }
+  std::weak_ptr<GtkAppWindow> weak = w->weak_from_this();
+  w->message_dialog(
+      {std::string(kPageFailedTitle), page_failed_message(reason),
+       {std::string(kPageFailedReload), std::string(kPageFailedQuit)}},
+      [weak](std::optional<std::string> choice) {
+        auto window = weak.lock();
+        if (!window || !window->view_) return;
+        if (choice && *choice == kPageFailedQuit) return window->event(WindowEvent::QuitRequested);
+        // Closing the box without a choice must not leave the blank window either.
+        window->reloaded_after_failure_ = std::chrono::steady_clock::now();
+        webkit_web_view_reload(window->view_);
+      });
 }
 
 void GtkAppWindow::on_destroy(GtkWidget*, gpointer self) {

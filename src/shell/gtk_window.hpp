@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,8 @@ class GtkAppWindow final : public AppWindow, public std::enable_shared_from_this
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   void event(WindowEvent e);
   void apply_hints();
   Done gone() const;
@@ -72,6 +75,16 @@ class GtkAppWindow final : public AppWindow, public std::enable_shared_from_this
   // The size asked for last: a resize takes effect only when the window system confirms it,
   // and centring right after it must use the new size.
   std::optional<std::pair<int, int>> pending_size_;
+  // When the page was last reloaded after its web process died: a second death soon after
+  // asks the player instead of reloading in a loop.
+  std::optional<std::chrono::steady_clock::time_point> reloaded_after_failure_;
 };
+
+// The box that names a page that died twice in a row; its first button reloads, its second
+// quits.
+inline constexpr std::string_view kPageFailedTitle = "Quorvel Game Launcher";
+inline constexpr std::string_view kPageFailedReload = "Neu laden";
+inline constexpr std::string_view kPageFailedQuit = "Beenden";
+std::string page_failed_message(WebKitWebProcessTerminationReason reason);
 
 }  // namespace quorvel::shell

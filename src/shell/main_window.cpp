@@ -17,6 +17,15 @@ void bring_window_forward(TrayWindow& window) {
   (void)window.set_focus();
 }
 
+std::expected<void, std::string> hide_window(TrayWindow& window, bool tray_icon_shown) {
+  if (!tray_icon_shown) {
+    (void)window.set_skip_taskbar(false);
+    return window.minimize();
+  }
+  (void)window.set_skip_taskbar(true);
+  return window.hide();
+}
+
 namespace {
 
 void bring_main_window_forward(TrayApp& app) {
@@ -51,8 +60,7 @@ void on_main_window_event(TrayApp& app, TrayWindow& window, WindowEvent event) {
   // Without a tray icon a hidden window could only come back through a second start, so it
   // stays on the task bar.
   if (!app.has_tray_icon()) return;
-  (void)window.set_skip_taskbar(true);
-  (void)window.hide();
+  (void)hide_window(window, true);
 }
 
 }  // namespace quorvel::shell

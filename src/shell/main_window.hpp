@@ -20,6 +20,7 @@ class TrayWindow {
   virtual std::expected<void, std::string> unminimize() = 0;
   virtual std::expected<void, std::string> show() = 0;
   virtual std::expected<void, std::string> hide() = 0;
+  virtual std::expected<void, std::string> minimize() = 0;
   // Only takes effect for a visible, not minimised window that is not already in front.
   virtual std::expected<void, std::string> set_focus() = 0;
 };
@@ -62,12 +63,19 @@ struct TrayIconEvent {
   ButtonState state = ButtonState::Up;
 };
 
-enum class WindowEvent { FocusGained, FocusLost, Moved, Resized, CloseRequested };
+// QuitRequested: the player chose to quit from a box of the window itself (its page kept
+// failing); the application quits the way "Beenden" in the tray does.
+enum class WindowEvent { FocusGained, FocusLost, Moved, Resized, CloseRequested, QuitRequested };
 
 std::shared_ptr<TrayWindow> main_window(TrayApp& app);
 
 // Skip-taskbar off, restore, show, focus: in this order, each whatever the previous did.
 void bring_window_forward(TrayWindow& window);
+
+// Hides the window into the tray: off the task bar, then hidden. Without a tray icon that
+// would lose the window for good (only a second start could bring it back), so it is
+// minimised onto the task bar instead. Gives the result of the last step.
+std::expected<void, std::string> hide_window(TrayWindow& window, bool tray_icon_shown);
 
 void on_tray_menu_event(TrayApp& app, std::string_view id);
 void on_tray_icon_event(TrayApp& app, const TrayIconEvent& event);

@@ -136,7 +136,7 @@ PluginAnswer Plugins::window_command(const PluginCall& call, AppWindow& window) 
   if (c == "minimize") return as_answer(window.minimize());
   if (c == "toggle_maximize") return as_answer(window.toggle_maximize());
   if (c == "internal_toggle_maximize") return as_answer(window.internal_toggle_maximize());
-  if (c == "hide") return as_answer(window.hide());
+  if (c == "hide") return as_answer(hide_window(window, host_->has_tray_icon()));
   if (c == "start_dragging") return as_answer(window.start_dragging());
   return std::unexpected(not_found(c));
 }
@@ -200,6 +200,9 @@ void Plugins::dialog_command(PluginCall call, AppWindow& window) {
     if (!multiple) return fail(multiple.error());
     auto default_path = text(call, "defaultPath", false);
     if (!default_path) return fail(default_path.error());
+    // A NUL would cut the path short and open the box in another folder.
+    if (*default_path && (*default_path)->find('\0') != std::string::npos)
+      return fail(invalid("defaultPath", call, "expected a path without NUL characters"));
     spec.directory = *directory;
     spec.multiple = *multiple;
     spec.default_path = *default_path;
@@ -272,8 +275,7 @@ void Plugins::close_without_page(AppWindow& window) {
                           if (!host_) return;
                           if (choice && *choice == kCloseDialogQuit) return host_->quit();
                           if (auto w = host_->app_window(label)) {
-                            (void)w->set_skip_taskbar(true);
-                            (void)w->hide();
+                            (void)hide_window(*w, host_->has_tray_icon());
                           }
                         });
 }

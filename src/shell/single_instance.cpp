@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "platform/read_file.hpp"
 #include "platform/sys_error.hpp"
 
 namespace quorvel::shell {
@@ -231,8 +230,7 @@ std::expected<std::optional<InstanceGuard>, std::string> claim_single_instance(
 }
 
 std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = platform::read_file("/proc/self/cmdline").value_or(std::string());
   std::vector<std::string> args;
   size_t start = 0;
   while (start < all.size()) {

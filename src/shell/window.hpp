@@ -46,7 +46,6 @@ class AppWindow : public TrayWindow {
   virtual Done set_min_size(double width, double height) = 0;
   virtual Done set_size(double width, double height) = 0;
   virtual Done center() = 0;
-  virtual Done minimize() = 0;
   virtual Done toggle_maximize() = 0;
   // The title bar's double press: only for a window that may be maximised.
   virtual Done internal_toggle_maximize() = 0;

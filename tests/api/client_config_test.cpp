@@ -58,6 +58,23 @@ TEST(StoredToken, IsTrimmedAndEmptyOrBrokenFilesGiveNone) {
   EXPECT_EQ(read_stored_token(dir / "missing"), std::nullopt);
 }
 
+TEST(StoredToken, AFolderInPlaceOfTheFileMeansSignedOutWithoutAMessage) {
+  TempDir dir;
+  ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", (dir / "config").string()).set("XDG_DATA_HOME", (dir / "data").string());
+  std::filesystem::create_directories(dir / "config" / "quorvelclient" / "auth_token");
+  EXPECT_EQ(read_stored_token(dir / "config" / "quorvelclient" / "auth_token"), std::nullopt);
+
+  ::testing::internal::CaptureStderr();
+  ApiClient client = create_api_client("http://127.0.0.1:9");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  runtime::Runtime rt(1, 1);
+  EXPECT_EQ(rt.block_on([&]() -> boost::asio::awaitable<std::optional<std::string>> {
+              co_return (*co_await client.config->lock()).bearer_access_token;
+            }()),
+            std::nullopt);
+}
+
 TEST(CreateApiClient, UsesTheBaseUnchangedAndTheStoredToken) {
   TempDir dir;
   ScopedEnv env;

@@ -35,6 +35,21 @@ window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
   value => done({ok: true, value}), error => done({ok: false, error}));
 """
 
+# Posts {cmd, args} straight to the message handler, past the page's own JSON round trip, as
+# a hostile page could. `args` is built in the page: NESTED n levels deep, or LARGE with a
+# path of n bytes.
+POST_RAW = """
+const [cmd, build, n, done] = arguments;
+let args = {};
+if (build === 'nested') for (let i = 1; i < n; ++i) args = {a: args};
+if (build === 'large') args = {path: 'x'.repeat(n)};
+const text = e => typeof e === 'string' ? e : (e instanceof Error ? e.message : String(e));
+window.webkit.messageHandlers.quorvel.postMessage({cmd, args}).then(
+  reply => done({ok: true, reply}), error => done({ok: false, error: text(error)}));
+"""
+
+NESTED, LARGE = "nested", "large"
+
 INSTALL_WITH_PROGRESS = """
 const done = arguments[arguments.length - 1];
 const bridge = window.__QUORVEL_BRIDGE__;
@@ -132,6 +147,39 @@ class BridgeTest(unittest.TestCase):
         for cmd, args, error in cases:
             with self.subTest(cmd=cmd):
                 self.assertEqual(self.invoke(cmd, args), {"ok": False, "error": error})
+
+    def post_raw(self, cmd, build, n):
+        return self.session.execute_async(POST_RAW, cmd, build, n)
+
+    def test_oversized_and_deeply_nested_calls_are_refused_and_the_launcher_stays_up(self):
+        too_large = {"ok": False, "error": "Call refused: its message is larger than 16 MiB"}
+        too_deep = {"ok": False, "error": "Call refused: its arguments are nested deeper than 128 levels"}
+        # Tens of MB a few times, then deep nesting. (From about 30,000 levels the web process
+        # itself fails to send the message: that is WebKit's side, before the launcher.)
+        for _ in range(3):
+            self.assertEqual(self.post_raw("api_set_download_dir", LARGE, 40_000_000), too_large)
+        self.assertEqual(self.post_raw("app_website_url", NESTED, 20_000), too_deep)
+        self.assertEqual(self.post_raw("app_website_url", NESTED, 129), too_deep)
+        # Up to the bounds, a call goes through.
+        within = self.post_raw("app_website_url", NESTED, 128)
+        self.assertEqual((within["ok"], json.loads(within["reply"])), (True, {"ok": True, "value": self.server.url}))
+        near = self.post_raw("api_no_such_command", LARGE, 16 * 1024 * 1024 - 1000)
+        self.assertEqual(json.loads(near["reply"]), {"ok": False, "error": "Command api_no_such_command not found"})
+        self.assertEqual(self.invoke("app_website_url"), {"ok": True, "value": self.server.url})
+
+    def test_bad_text_and_paths_are_refused_by_name(self):
+        name = "api_" + "x" * 2_000_000
+        self.assertEqual(self.invoke(name), {"ok": False, "error": "Command " + name[:80] + "\u2026 not found"})
+        prefix = "invalid args `path` for command `api_set_download_dir`: "
+        self.assertEqual(self.invoke("api_set_download_dir", {"path": "/a/games\u0000/other"}),
+                         {"ok": False, "error": prefix + 'invalid value: string "/a/games\\0/other", '
+                                                         "expected a path without NUL characters"})
+        self.assertEqual(self.invoke("api_set_download_dir", {"path": "/a/\ud800games"}),
+                         {"ok": False, "error": prefix + "invalid value: not valid text (a lone UTF-16 "
+                                                         "surrogate), expected a string"})
+        folder = self.invoke("api_get_download_dir")
+        self.assertEqual(folder["value"],
+                         os.path.realpath(os.path.join(self.home, "xdg_data_home/quorvelclient/games")))
 
     def test_install_progress_arrives_in_order_on_its_channel(self):
         outcome = self.session.execute_async(INSTALL_WITH_PROGRESS)

@@ -10,14 +10,11 @@ news list, the post, the roadmap and the answered polls are written to ARTIFACTS
 """
 import json
 import os
-import shutil
 import sys
-import tempfile
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-from launcher_suite import DevServer, LauncherUnderDriver, PageDriving, install_test_browser, read_lines  # noqa: E402
+from launcher_suite import DevServerCase, read_lines  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 PATHS = {}
@@ -25,23 +22,9 @@ GAME_ID = 1
 POST_PATH = "/spiele/sternenfall/neuigkeiten/dezember-update"
 
 
-def page_ready(session):
-    return session.title() == "Quorvel Game Launcher" and session.execute(
-        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
-
-
-class GamePanelsTest(PageDriving, unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.mkdtemp(prefix="quorvel-panels-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        self.browser_log = os.path.join(folder, "browser.log")
-        self.server = DevServer(PATHS["devserver"], folder)
-        self.addCleanup(self.server.stop)
-        self.launcher = LauncherUnderDriver(
-            PATHS["launcher"], PATHS["driver"], page_ready, prefix="quorvel-panels-",
-            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
-        self.addCleanup(self.launcher.stop)
-        self.session = self.launcher.session
+class GamePanelsTest(DevServerCase):
+    PATHS = PATHS
+    PREFIX = "quorvel-panels-"
 
     def test_news_roadmap_and_polls(self):
         try:
@@ -50,9 +33,7 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
             self.follow_the_roadmap()
             self.answer_and_put_aside_polls()
         except BaseException:
-            sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
-            sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
-            sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")
+            self.dump_logs()
             raise
 
     def unread_news_notifications(self):
@@ -159,12 +140,7 @@ class GamePanelsTest(PageDriving, unittest.TestCase):
         self.save_screenshot(PATHS["artifacts"], "polls.png")
 
 
-def configure(launcher, driver):
-    PATHS.update(launcher=launcher, driver=driver)
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PATHS.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
+configure = launcher_suite.devserver_paths(PATHS, __doc__)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,24 @@ def main(doc, configure):
     return 0 if result.wasSuccessful() else 1
 
 
+def child_processes(parent):
+    """(pid, executable) of every running process whose parent is `parent`; the executable is
+    the resolved path of its program file."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            exe = os.path.realpath(os.readlink(f"/proc/{name}/exe"))
+        except (OSError, IndexError, ValueError):
+            continue
+        if ppid == parent:
+            found.append((int(name), exe))
+    return found
+
+
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it
@@ -184,3 +202,49 @@ class PageDriving:
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(shot)
+
+
+def launcher_page_ready(session):
+    """The launcher's own page is up and speaks to the launcher."""
+    return session.title() == "Quorvel Game Launcher" and session.execute(
+        "return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);")
+
+
+def devserver_paths(paths, doc):
+    """A configure() for scripts run as SCRIPT LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR,
+    which fills paths with launcher, driver, devserver and artifacts."""
+    def configure(launcher, driver):
+        paths.update(launcher=launcher, driver=driver)
+        if len(sys.argv) != 5:
+            print(doc, file=sys.stderr)
+            sys.exit(2)
+        paths.update(devserver=os.path.abspath(sys.argv[3]), artifacts=os.path.abspath(sys.argv[4]))
+    return configure
+
+
+class DevServerCase(PageDriving, unittest.TestCase):
+    """Each test against a fresh development server, with the launcher pointed at it and the
+    test browser as the desktop's; PATHS as devserver_paths fills it."""
+
+    PATHS = {}
+    PREFIX = "quorvel-e2e-"
+
+    def setUp(self):
+        import shutil
+        import tempfile
+
+        folder = tempfile.mkdtemp(prefix=self.PREFIX)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.browser_log = os.path.join(folder, "browser.log")
+        self.server = DevServer(self.PATHS["devserver"], folder)
+        self.addCleanup(self.server.stop)
+        self.launcher = LauncherUnderDriver(
+            self.PATHS["launcher"], self.PATHS["driver"], launcher_page_ready, prefix=self.PREFIX,
+            api_base_url=self.server.url, prepare=lambda env: install_test_browser(env, self.browser_log))
+        self.addCleanup(self.launcher.stop)
+        self.session = self.launcher.session
+
+    def dump_logs(self):
+        sys.stderr.write("--- launcher and driver:\n" + self.launcher.driver.log() + "\n")
+        sys.stderr.write("--- development server:\n" + self.server.log() + "\n")
+        sys.stderr.write("--- test browser:\n" + "\n".join(read_lines(self.browser_log)) + "\n")

@@ -88,19 +88,8 @@ class Launcher:
 
     def processes(self):
         """Ids of the launcher processes the driver started (its children running LAUNCHER)."""
-        found = []
-        for name in os.listdir("/proc"):
-            if not name.isdigit():
-                continue
-            try:
-                with open(f"/proc/{name}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                exe = os.readlink(f"/proc/{name}/exe")
-            except (OSError, IndexError, ValueError):
-                continue
-            if parent == self.driver.process.pid and os.path.realpath(exe) == os.path.realpath(LAUNCHER):
-                found.append(int(name))
-        return found
+        return [pid for pid, exe in launcher_suite.child_processes(self.driver.process.pid)
+                if exe == os.path.realpath(LAUNCHER)]
 
     def stop(self):
         try:

@@ -91,11 +91,15 @@ class PluginsTest(unittest.TestCase):
         monitor = self.invoke("plugin:window|current_monitor")["value"]
         self.assertEqual(monitor["workArea"]["size"], {"width": width, "height": height})
 
-    def test_hidden_window_comes_back_on_a_second_start_which_exits_0_and_writes_nothing(self):
+    def test_to_tray_without_a_tray_keeps_the_window_and_a_second_start_exits_0_writing_nothing(self):
+        # What "In Tray minimieren" does. No StatusNotifier host runs here: hidden, the window
+        # could not be found again, so it is minimised onto the task bar instead (no window
+        # manager acts on that here: it stays mapped).
         self.assertEqual(self.invoke("plugin:window|set_skip_taskbar", {"skip": True}),
                          {"ok": True, "value": None})
         self.assertEqual(self.invoke("plugin:window|hide"), {"ok": True, "value": None})
-        wait_for(lambda: not x_window()["viewable"], "the window to hide")
+        self.assertTrue(self.session.execute("return true"))  # one more round trip
+        self.assertTrue(x_window()["viewable"])
 
         # Same configuration folder (that is what makes it a second start of this launcher),
         # but a data folder of its own: the second start must write nothing, not even

@@ -118,6 +118,7 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
   const std::string kinds = "one of `FEEDBACK_REPLY`, `FEEDBACK_DONE`, `FORUM_REPLY`, `IDEA_STATUS`, "
                             "`NEWS_POST`, `RELEASE`, `POLL`";
   const std::string reasons = "one of `SPAM`, `OFFENSIVE`, `ILLEGAL`, `OTHER`";
+  const std::string not_text = "invalid value: not valid text (a lone UTF-16 surrogate), expected a string";
   struct Case {
     std::string command, args, expected;
     bool ok;
@@ -166,6 +167,24 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
       {"api_get_manifest", R"({"VersionSlug":"v"})",
        invalid("versionSlug", "api_get_manifest", "command api_get_manifest missing required key versionSlug"), false},
       {"api_get_manifest", R"({"versionSlug":"a\"b\\c\nd"})", "\"a\"b\\c\nd\"", true},
+      // paths: a NUL would cut the name short and name another folder
+      {"api_set_download_dir", R"({"path":"/a/games"})", R"("/a/games")", true},
+      {"api_set_download_dir", R"({"path":"/a/games\u0000/other"})",
+       invalid("path", "api_set_download_dir",
+               "invalid value: string \"/a/games\\0/other\", expected a path without NUL characters"), false},
+      // the bridge's stand-in for a text with a lone surrogate, wherever a text is read
+      {"api_set_download_dir", R"({"path":{"$invalidText":true}})",
+       invalid("path", "api_set_download_dir", not_text), false},
+      {"api_send_feedback", R"({"gameId":1,"text":{"$invalidText":true}})",
+       invalid("text", "api_send_feedback", not_text), false},
+      {"api_get_game_versions", R"({"channel":{"$invalidText":true}})",
+       invalid("channel", "api_get_game_versions", not_text), false},
+      {"api_answer_poll", R"({"gameId":1,"pollKey":"k","options":["a",{"$invalidText":true}]})",
+       invalid("options", "api_answer_poll", not_text), false},
+      {"api_report_forum_post", R"({"gameSlug":"g","reason":{"$invalidText":true}})",
+       invalid("reason", "api_report_forum_post", not_text), false},
+      {"api_install_version", R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":{"$invalidText":true}})",
+       invalid("onProgress", "api_install_version", not_text), false},
       // the first missing key in decoding order is named
       {"api_install_version", R"({"versionName":"1.0","onProgress":"__CHANNEL__:1"})",
        invalid("gameId", "api_install_version", "command api_install_version missing required key gameId"), false},

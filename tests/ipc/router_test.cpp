@@ -64,6 +64,17 @@ TEST_F(RouterTest, RemotePagesAndOtherWindowsGetNothing) {
             R"({"ok":false,"error":"Command plugin:window|set_fullscreen not allowed by ACL"})");
 }
 
+TEST_F(RouterTest, AnUnknownNameIsCutToAReadableLengthInItsErrorText) {
+  // 79 ASCII bytes, then "ä" across the 80-byte mark: the cut keeps whole characters.
+  const std::string name = "api_" + std::string(75, 'x') + "\xc3\xa4" + std::string(1'000'000, 'y');
+  const std::string shown = "api_" + std::string(75, 'x') + "\xe2\x80\xa6";
+  EXPECT_EQ(call(name), R"({"ok":false,"error":"Command )" + shown + R"( not found"})");
+  EXPECT_EQ(call("plugin:" + name), R"({"ok":false,"error":"Command plugin:)" + shown.substr(0, 73) +
+                                        "\xe2\x80\xa6" + R"( not allowed by ACL"})");
+  const std::string exact = "api_" + std::string(76, 'z');
+  EXPECT_EQ(call(exact), R"({"ok":false,"error":"Command )" + exact + R"( not found"})");
+}
+
 TEST_F(RouterTest, PluginCommandsGoToTheirPlugin) {
   // A granted command of a plugin that is not there is unknown to it.
   EXPECT_EQ(call("plugin:app|version"), R"({"ok":false,"error":"Command version not found"})");

@@ -23,6 +23,7 @@ class FakeWindow final : public TrayWindow {
   std::expected<void, std::string> unminimize() override { return record("unminimize"); }
   std::expected<void, std::string> show() override { return record("show"); }
   std::expected<void, std::string> hide() override { return record("hide"); }
+  std::expected<void, std::string> minimize() override { return record("minimize"); }
   std::expected<void, std::string> set_focus() override { return record("set_focus"); }
 
   std::expected<bool, std::string> minimized = false;

@@ -148,24 +148,34 @@ TEST(Plugins, WindowCommandsReachTheCallingWindow) {
   struct Case {
     std::string command;
     json args;
-    std::string op;
+    std::vector<std::string> ops;
   } cases[] = {
-      {"set_min_size", {{"width", 800}, {"height", 600}}, "min [800.0,600.0]"},
-      {"set_size", {{"width", 1152.5}, {"height", 612}}, "size [1152.5,612.0]"},
-      {"center", json::object(), "center"},
-      {"minimize", json::object(), "minimize"},
-      {"toggle_maximize", json::object(), "toggle_maximize"},
-      {"internal_toggle_maximize", json::object(), "internal_toggle_maximize"},
-      {"hide", json::object(), "hide"},
-      {"set_skip_taskbar", {{"skip", true}}, "skip_taskbar(on)"},
-      {"set_skip_taskbar", {{"skip", false}}, "skip_taskbar(off)"},
-      {"start_dragging", json::object(), "start_dragging"},
+      {"set_min_size", {{"width", 800}, {"height", 600}}, {"min [800.0,600.0]"}},
+      {"set_size", {{"width", 1152.5}, {"height", 612}}, {"size [1152.5,612.0]"}},
+      {"center", json::object(), {"center"}},
+      {"minimize", json::object(), {"minimize"}},
+      {"toggle_maximize", json::object(), {"toggle_maximize"}},
+      {"internal_toggle_maximize", json::object(), {"internal_toggle_maximize"}},
+      {"hide", json::object(), {"skip_taskbar(on)", "hide"}},
+      {"set_skip_taskbar", {{"skip", true}}, {"skip_taskbar(on)"}},
+      {"set_skip_taskbar", {{"skip", false}}, {"skip_taskbar(off)"}},
+      {"start_dragging", json::object(), {"start_dragging"}},
   };
   for (const Case& c : cases) {
     Fixture f;
     EXPECT_EQ(f.call("window", c.command, c.args), PluginAnswer("null")) << c.command;
-    EXPECT_EQ(f.host.log, std::vector<std::string>{c.op}) << c.command;
+    EXPECT_EQ(f.host.log, c.ops) << c.command;
   }
+}
+
+TEST(Plugins, WithoutATrayIconHidingMinimisesOntoTheTaskBar) {
+  // The page's "In Tray minimieren": off the task bar, then hide. Hidden with no tray icon to
+  // bring it back, the window would be lost; minimised on the task bar it stays reachable.
+  Fixture f;
+  f.host.tray = false;
+  EXPECT_EQ(f.call("window", "set_skip_taskbar", {{"skip", true}}), PluginAnswer("null"));
+  EXPECT_EQ(f.call("window", "hide"), PluginAnswer("null"));
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"skip_taskbar(on)", "skip_taskbar(off)", "minimize"}));
 }
 
 TEST(Plugins, BadWindowArgumentsAreRefusedBeforeTheWindowIsTouched) {
@@ -313,6 +323,11 @@ TEST(Plugins, OpenDialogAnswersOnePathAListOrNull) {
   f.host.window->paths.reset();
   EXPECT_EQ(f.call("dialog", "open", {{"directory", true}}), PluginAnswer("null"));
   EXPECT_FALSE(f.call("dialog", "open", {{"directory", "yes"}}));
+  f.host.log.clear();
+  EXPECT_EQ(f.call("dialog", "open", {{"defaultPath", std::string("/home/p\0/etc", 12)}}),
+            PluginAnswer(std::unexpected(
+                "invalid args `defaultPath` for command `open`: expected a path without NUL characters")));
+  EXPECT_TRUE(f.host.log.empty());
 }
 
 TEST(Opener, ScopeAllowsWebMailAndPhoneAddressesOnly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,45 @@ XState x_state(GtkWindow* window) {
   if (data) XFree(data);
   return s;
 }
+
+// Iconify requests (ICCCM's WM_CHANGE_STATE to IconicState) that windows send to the root
+// window. No window manager runs under the test display to act on them, so the request
+// itself is what shows that a window was minimised. A connection of its own: it listens
+// beside everything else.
+class IconifyRequests {
+ public:
+  IconifyRequests() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    change_state_ = XInternAtom(display_, "WM_CHANGE_STATE", False);
+    XSync(display_, False);
+  }
+  ~IconifyRequests() {
+    if (display_) XCloseDisplay(display_);
+  }
+  IconifyRequests(const IconifyRequests&) = delete;
+  IconifyRequests& operator=(const IconifyRequests&) = delete;
+
+  // True once `window` has asked to be iconified since this listener started.
+  bool seen_for(GtkWindow* window) {
+    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (!display_ || !gdk) return false;
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == change_state_ &&
+          e.xclient.data.l[0] == IconicState) {
+        iconified_.push_back(e.xclient.window);
+      }
+    }
+    return std::find(iconified_.begin(), iconified_.end(), GDK_WINDOW_XID(gdk)) != iconified_.end();
+  }
+
+ private:
+  Display* display_;
+  Atom change_state_ = 0;
+  std::vector<Window> iconified_;
+};
 
 // One step of a scripted run: do something once, then wait until a condition holds.
 struct Stage {
@@ -158,6 +198,7 @@ class RealWindow : public ::testing::Test {
 
 TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
   GdkRectangle area{};
+  IconifyRequests iconify;
   std::vector<Stage> stages = {
       until_shown(),
       {"created size and frame",
@@ -212,8 +253,17 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
          return s.width == 900 && s.x == area.x + (area.width - 900) / 2 &&
                 s.y == area.y + (area.height - 650) / 2;
        }},
-      {"hide", [&] { EXPECT_EQ(call("window", "hide"), PluginAnswer("null")); },
-       [&] { return !x_state(main_gtk_window()).viewable; }},
+      // What the page's "In Tray minimieren" does. No tray icon here: the window must stay
+      // reachable, minimised on the task bar instead of hidden.
+      {"hide without a tray icon",
+       [&] {
+         EXPECT_EQ(call("window", "set_skip_taskbar", {{"skip", true}}), PluginAnswer("null"));
+         EXPECT_EQ(call("window", "hide"), PluginAnswer("null"));
+       },
+       [&] {
+         return iconify.seen_for(main_gtk_window()) && x_state(main_gtk_window()).viewable &&
+                !gtk_window_get_skip_taskbar_hint(main_gtk_window());
+       }},
       {"second start brings it back",
        [&] {
          call("window", "set_skip_taskbar", {{"skip", true}});
@@ -286,6 +336,48 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
   EXPECT_EQ(run_stages(std::move(stages)), 0);
   EXPECT_EQ(answer, PluginAnswer(R"("In_Tray")"));
   EXPECT_FALSE(core()->has_tray_icon());
+}
+
+// The label of the box's message text.
+std::string message_text(GtkDialog* box) {
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+TEST_F(RealWindow, ADeadPageIsReloadedOnceAndDyingAgainSoonAsksToReloadOrQuit) {
+  bool quit = false;
+  builder.on_quit([&](AppHandle) { quit = true; });
+  auto view = [&] { return dynamic_cast<GtkAppWindow&>(*core()->app_window("main")).view(); };
+  auto loads = [&] { return core()->app_window("main")->page_load(); };
+  uint64_t before = 0;
+  auto kill_page = [&] {
+    before = loads();
+    webkit_web_view_terminate_web_process(view());
+  };
+  std::vector<Stage> stages = {
+      until_shown(),
+      {"page loaded", nullptr, [&] { return loads() >= 1; }},
+      {"first death reloads", kill_page, [&] { return loads() > before && !open_message_box(); }},
+      {"second death soon after asks", kill_page, [&] { return open_message_box() != nullptr; }},
+      {"the box names the failure",
+       [&] {
+         GtkDialog* box = open_message_box();
+         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Quorvel Game Launcher");
+         EXPECT_EQ(message_text(box),
+                   "Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. "
+                   "Der Webprozess wurde beendet.");
+         EXPECT_EQ(button_labels(box), (std::vector<std::string>{"Neu laden", "Beenden"}));
+         before = loads();
+         gtk_dialog_response(box, 0);
+       },
+       [&] { return loads() > before && !open_message_box(); }},
+      {"dying right after that reload asks again", kill_page, [&] { return open_message_box() != nullptr; }},
+      {"Beenden quits", [&] { gtk_dialog_response(open_message_box(), 1); }, [&] { return quit; }},
+  };
+  EXPECT_EQ(run_stages(std::move(stages)), 0);
 }
 
 TEST_F(RealWindow, FolderPickerAnswersTheChosenFolderOrNullWhenCancelled) {

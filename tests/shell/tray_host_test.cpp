@@ -1,5 +1,6 @@
 // The tray through a StatusNotifier host: a small fake org.kde.StatusNotifierWatcher on the
-// session bus takes the launcher's item, and from then on the launcher has a tray icon.
+// session bus takes the launcher's item, from then on the launcher has a tray icon, and a
+// hidden window waits there until it is brought back.
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "shell/app_core.hpp"
+#include "shell/gtk_window.hpp"
 #include "shell/shell.hpp"
 #include "shell_fixture.hpp"
 #include "support/scoped_env.hpp"
@@ -93,34 +95,54 @@ int run_with_a_host() {
     g_main_context_iteration(nullptr, FALSE);
   if (!watcher.owned) return 11;
 
+  // With the icon shown, hiding (the page's "In Tray minimieren") takes the window off the
+  // screen, and a second start brings it back.
   Builder builder;
-  bool had_tray = false;
+  enum Phase { kWaitForTray, kHidden, kBack, kDone } phase = kWaitForTray;
   builder.setup(setup_tray);
   builder.setup([&](AppHandle& app) -> std::expected<void, std::string> {
     struct Poll {
       AppHandle app;
-      bool* had_tray;
+      Builder* builder;
+      Phase* phase;
       std::chrono::steady_clock::time_point deadline;
     };
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, 20,
         [](gpointer data) -> gboolean {
           auto* p = static_cast<Poll*>(data);
+          auto core = p->app.core();
+          auto window = core->app_window("main");
+          GtkWidget* gtk = window ? GTK_WIDGET(dynamic_cast<GtkAppWindow&>(*window).gtk_window()) : nullptr;
           // Guards against a hang only; the host answers within milliseconds.
-          if (p->app.core()->has_tray_icon() || std::chrono::steady_clock::now() > p->deadline) {
-            *p->had_tray = p->app.core()->has_tray_icon();
+          if (!gtk || std::chrono::steady_clock::now() > p->deadline) {
+            p->app.exit(0);
+            return G_SOURCE_REMOVE;
+          }
+          if (*p->phase == kWaitForTray && core->has_tray_icon() && gtk_widget_get_mapped(gtk)) {
+            p->builder->plugin_commands()({"window", "set_skip_taskbar", {{"skip", true}}, "main", nullptr});
+            p->builder->plugin_commands()({"window", "hide", nlohmann::json::object(), "main", nullptr});
+            *p->phase = kHidden;
+          } else if (*p->phase == kHidden && !gtk_widget_get_visible(gtk)) {
+            AppHandle h = p->app;
+            on_second_instance(h, {"launcher"}, "/");
+            *p->phase = kBack;
+          } else if (*p->phase == kBack && gtk_widget_get_mapped(gtk) &&
+                     !gtk_window_get_skip_taskbar_hint(GTK_WINDOW(gtk))) {
+            *p->phase = kDone;
             p->app.exit(0);
             return G_SOURCE_REMOVE;
           }
           return G_SOURCE_CONTINUE;
         },
-        new Poll{app, &had_tray, std::chrono::steady_clock::now() + std::chrono::seconds(60)},
+        new Poll{app, &builder, &phase, std::chrono::steady_clock::now() + std::chrono::seconds(60)},
         [](gpointer data) { delete static_cast<Poll*>(data); });
     return {};
   });
   auto code = builder.run(test_context("com.example.quorvel.traytest"));
   if (!code) return 12;
-  if (!had_tray) return 13;
+  if (phase == kWaitForTray) return 13;
+  if (phase != kDone) return 15;
   if (watcher.items.size() != 1 ||
       watcher.items[0].find("/org/ayatana/NotificationItem/") == std::string::npos) {
     return 14;
@@ -128,10 +150,10 @@ int run_with_a_host() {
   return 0;
 }
 
-TEST(TrayHost, AStatusNotifierHostTakesTheItemAndTheLauncherHasATrayIconWithoutWarning) {
+TEST(TrayHost, AStatusNotifierHostTakesTheItemAndHidingGoesIntoTheTray) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/test)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // 10..14 name the step that failed; the tray warning must not appear.
+  // 10..15 name the step that failed; the tray warning must not appear.
   EXPECT_EXIT(std::exit(run_with_a_host()), ::testing::ExitedWithCode(0),
               ::testing::Not(::testing::HasSubstr("Warnung: Tray-Icon")));
 }

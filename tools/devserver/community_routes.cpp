@@ -197,15 +197,20 @@ void add_public_routes(httplib::Server& server, Community& c) {
                std::lock_guard lock(c.mutex);
                for (const json& cat : c.categories) {
                  if (cat["slug"] != req.matches[2]) continue;
+                 const int page = query_int(req, "page", 0), size = query_int(req, "size", 20);
+                 if (page < 0 || size <= 0) return refuse(res, 400, "Invalid page");
                  json threads = json::array();
+                 int64_t total = 0;
                  for (const json& t : c.threads) {
-                   if (t["category"]["slug"] == cat["slug"]) threads.push_back(c.summary_record(t));
+                   if (t["category"]["slug"] != cat["slug"]) continue;
+                   if (total >= int64_t{page} * size && total < int64_t{page + 1} * size) {
+                     threads.push_back(c.summary_record(t));
+                   }
+                   ++total;
                  }
                  const std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "activity";
                  return send_json(res, json{{"category", c.category_record(cat)}, {"threads", threads},
-                                            {"sort", sort}, {"page", query_int(req, "page", 0)},
-                                            {"size", query_int(req, "size", 20)},
-                                            {"total", static_cast<int64_t>(threads.size())}});
+                                            {"sort", sort}, {"page", page}, {"size", size}, {"total", total}});
                }
                refuse(res, 404, "Category not found");
              });
@@ -222,14 +227,20 @@ void add_forum_routes(httplib::Server& server, Community& c) {
     std::lock_guard lock(c.mutex);
     json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
     if (!thread) return refuse(res, 404, "Thread not found");
+    constexpr int64_t kRepliesPerPage = 50;
+    const int page = query_int(req, "page", 0);
+    if (page < 0) return refuse(res, 400, "Invalid page");
     json replies = json::array();
-    for (const json& r : (*thread)["replies"]) replies.push_back(c.reply_record(r));
+    const json& all = (*thread)["replies"];
+    const auto total = static_cast<int64_t>(all.size());
+    for (int64_t i = page * kRepliesPerPage; i < total && i < (page + 1) * kRepliesPerPage; ++i) {
+      replies.push_back(c.reply_record(all[static_cast<std::size_t>(i)]));
+    }
     const bool locked = (*thread)["locked"];
     json viewer = {{"canReply", !locked}, {"cannotReplyReason", locked ? json("LOCKED") : json(nullptr)},
                    {"canVote", (*thread)["category"]["kind"] == "IDEAS"}, {"voted", (*thread)["voted"]}};
-    send_json(res, json{{"thread", c.detail_record(*thread)}, {"replies", replies},
-                        {"page", query_int(req, "page", 0)}, {"size", 50},
-                        {"total", static_cast<int64_t>(replies.size())}, {"viewer", viewer}});
+    send_json(res, json{{"thread", c.detail_record(*thread)}, {"replies", replies}, {"page", page},
+                        {"size", kRepliesPerPage}, {"total", total}, {"viewer", viewer}});
   });
   server.Post(base + "/threads", [&c](const httplib::Request& req, httplib::Response& res) {
     if (!is_sample_game(req)) return refuse(res, 404, "Game not found");

@@ -132,3 +132,16 @@ export async function chooseFolder(defaultPath) {
 export function openUrl(url) {
   invoke('plugin:opener|open_url', { url }).catch((error) => console.warn('Opening the address failed:', error))
 }
+
+/**
+ * Writes a text, or the promise of one, to the system clipboard. The web view lets a page write
+ * only while it handles the player's click, so a caller passes the text still on its way
+ * instead of awaiting it first: the clipboard item takes the promise within the click.
+ */
+export function copyText(text) {
+  const clipboard = globalThis.navigator?.clipboard
+  if (!clipboard) return Promise.reject(new Error('Die Zwischenablage ist nicht verfügbar'))
+  if (typeof globalThis.ClipboardItem !== 'function') return Promise.resolve(text).then((value) => clipboard.writeText(value))
+  const blob = Promise.resolve(text).then((value) => new Blob([value], { type: 'text/plain' }))
+  return clipboard.write([new globalThis.ClipboardItem({ 'text/plain': blob })])
+}

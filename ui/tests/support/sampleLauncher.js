@@ -174,6 +174,37 @@ export function sampleLauncher(options = {}) {
       },
     ],
   }
+  // One thread with every kind of post the thread view draws, and a category long enough to page.
+  const forumRights = { username: 'ada', team: false, canWrite: true, reason: null, blockedUntil: null, hasPosted: false }
+  const ideaThreads = Array.from({ length: 30 }, (_, index) => ({
+    ...forum.latest[0],
+    id: index === 0 ? 41 : 1000 + index,
+    title: index === 0 ? forum.latest[0].title : `Idee Nummer ${index + 1}: ein längerer Titel, der in der Liste umbrechen darf`,
+    voteCount: 30 - index,
+    ideaStatus: index % 3 === 0 ? 'PLANNED' : 'OPEN',
+  }))
+  const forumReply = (id, name, body, extra = {}) => ({
+    id, author: author(name, extra.team ?? false), body, state: 'VISIBLE', createdAt: '2025-03-01T12:00:00Z', editedAt: null,
+    mine: false, moderationReason: null, ...extra,
+  })
+  const forumThread = {
+    thread: {
+      id: 41, slug: 'frachtdrohnen', category: { slug: 'ideen', name: 'Ideen', kind: 'IDEAS' },
+      title: 'Frachtdrohnen für kurze Strecken zwischen den Stationen im inneren Ring',
+      body: 'Für kurze Wege lohnt kein Frachter. **Kleine Drohnen** könnten:\n\n- Ersatzteile bringen\n- Post verteilen',
+      createdAt: '2025-03-01T09:00:00Z', editedAt: '2025-03-01T10:00:00Z', replyCount: 4, voteCount: 12, pinned: true,
+      locked: false, mine: false, moderationReason: null, ideaStatus: 'PLANNED',
+      roadmapItem: { key: 'i3', title: 'Schmuggel', status: 'PLANNED' }, state: 'VISIBLE', author: author('mira'),
+    },
+    replies: [
+      forumReply(1, 'Team Sternenfall', 'Steht auf der Roadmap, danke!', { team: true }),
+      forumReply(2, 'ada', 'Werbung für meinen Server', { mine: true, state: 'HIDDEN', moderationReason: 'Werbung' }),
+      forumReply(3, 'kai', null, { state: 'REMOVED' }),
+      forumReply(4, 'ada', `Ein sehr langes Wort: ${'Frachtdrohnenladebucht'.repeat(8)}`, { mine: true, editedAt: '2025-03-02T08:00:00Z' }),
+    ],
+    page: 0, size: 50, total: 4,
+    viewer: { canReply: true, cannotReplyReason: null, canVote: true, voted: false },
+  }
   const feedback = [
     { id: 501, gameId: 1, gameName: 'Sternenfall', unreadReplies: 2 },
     { id: 502, gameId: 3, gameName: 'Kartograph', unreadReplies: 0 },
@@ -261,6 +292,17 @@ export function sampleLauncher(options = {}) {
     api_get_roadmap: ({ gameSlug }) =>
       gameSlug === 'sternenfall' ? roadmap : { milestones: [], later: [], updatedAt: null },
     api_get_forum: ({ gameSlug }) => (gameSlug === 'sternenfall' ? forum : { categories: [], latest: [] }),
+    api_get_forum_me: () => forumRights,
+    api_get_forum_category: ({ category, page, size }) => {
+      const threads = category === 'ideen' ? ideaThreads : forum.latest.filter((t) => t.categorySlug === category)
+      return {
+        category: forum.categories.find((entry) => entry.slug === category),
+        threads: threads.slice(page * size, page * size + size),
+        sort: 'activity', page, size, total: threads.length,
+      }
+    },
+    api_get_forum_thread: () => forumThread,
+    api_report_forum_post: () => null,
     api_mark_notifications_read: () => {
       state.unread = 0
       return null

@@ -370,7 +370,7 @@ describe('seen markers and news notifications', () => {
 describe('requests from notifications', () => {
   it.each([
     [{ tab: 'feedback', feedbackId: 501 }, true, 'Feedback', ['FeedbackPanel', 'requestedFeedback', 501]],
-    [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumPanel', 'openThread', 41]],
+    [{ tab: 'forum', threadId: 41 }, true, 'Forum', ['ForumThreadView', 'threadId', 41]],
     // The panel takes the post over at once and hands the request back.
     [{ tab: 'news', postSlug: 'willkommen' }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
     [{ tab: 'news', postSlug: null }, true, 'Neuigkeiten', ['NewsPanel', 'requestedPost', null]],
@@ -384,7 +384,8 @@ describe('requests from notifications', () => {
     if (handed) {
       const [name, prop, value] = handed
       expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
-      if (name === 'ForumPanel') expect(wrapper.findComponent({ name }).props('openThreadFrom')).toBe('overview')
+      // Opened with the origin overview: the thread view offers no way back to the roadmap.
+      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('backLabel')).toBe('Forum')
     }
     expect(commands('api_get_news_post').map((c) => c.args.postSlug)).toEqual(
       publicPage && request.postSlug ? [request.postSlug] : [],
