@@ -5,11 +5,13 @@ test browser as the desktop's default handler, and driving the page.
 Usage of a test script: SCRIPT LAUNCHER [WEBKIT_WEBDRIVER]; without a display it exits 77,
 which CTest counts as skipped.
 """
+import json
 import os
 import re
 import subprocess
 import sys
 import unittest
+import urllib.request
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -106,6 +108,11 @@ def read_lines(path):
         return []
 
 
+def fetch_json(url):
+    with urllib.request.urlopen(url, timeout=30) as answer:
+        return json.loads(answer.read())
+
+
 def desktop_quote(arg):
     """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
     escaped once more, as every string value there is)."""
@@ -170,6 +177,9 @@ class PageDriving:
         # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.
         self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
         self.session.post(f"/element/{element_id}/click")
+
+    def type_text(self, element_id, text):
+        self.session.post(f"/element/{element_id}/value", {"text": text})
 
     def text(self, css):
         return self.session.execute(

@@ -18,8 +18,6 @@ import stat
 import sys
 import tempfile
 import unittest
-import urllib.error
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
@@ -58,11 +56,6 @@ new MutationObserver(look).observe(document.body,
     {subtree: true, childList: true, attributes: true, characterData: true});
 look();
 """
-
-
-def fetch_json(url):
-    with urllib.request.urlopen(url, timeout=30) as answer:
-        return json.loads(answer.read())
 
 
 def sha256_file(path):
@@ -201,7 +194,7 @@ class MainRoadTest(PageDriving, unittest.TestCase):
     def install_game(self):
         self.click(self.by_text(".game-card", GAME, ".game-card-name"))
         wait_for(lambda: self.text(".hero-name") == GAME, "the game's page")
-        manifest = fetch_json(f"{self.server.url}/api/manifest?version={VERSION_SLUG}")
+        manifest = launcher_suite.fetch_json(f"{self.server.url}/api/manifest?version={VERSION_SLUG}")
         total = sum(entry["size"] for entry in manifest)
         # The button offers the install with the size of the version it will install.
         size = f"{total / 1048576:.1f} MB"

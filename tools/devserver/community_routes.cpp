@@ -94,10 +94,10 @@ struct Community {
   json feedback = json::array({
       {{"id", 41}, {"gameId", kGameId}, {"gameName", kGameName}, {"versionName", "0.3.1"}, {"operatingSystem", "linux"},
        {"source", "LAUNCHER"}, {"status", "READ"}, {"createdAt", "2026-11-28T14:00:00+01:00"},
-       {"lastMessageAt", "2026-11-29T09:30:00+01:00"}, {"comment", nullptr}, {"hasBundle", false},
+       {"lastMessageAt", "2026-11-29T09:30:00+01:00"}, {"comment", "Nach dem Bosskampf stürzt das Spiel ab."},
+       {"hasBundle", false},
+       // The player's own text is the feedback's comment; the messages are what followed it.
        {"messages", json::array({
-           {{"id", 401}, {"team", false}, {"authorName", kPlayer}, {"body", "Nach dem Bosskampf stürzt das Spiel ab."},
-            {"createdAt", "2026-11-28T14:00:00+01:00"}},
            {{"id", 402}, {"team", true}, {"authorName", "Mara vom Team"},
             {"body", "Danke! Kannst du uns sagen, welche Grafikkarte du hast?"}, {"createdAt", "2026-11-29T09:30:00+01:00"}},
        })},
@@ -370,10 +370,8 @@ void add_feedback_routes(httplib::Server& server, Community& c) {
     c.feedback.push_back({{"id", id}, {"gameId", kGameId}, {"gameName", kGameName},
                           {"versionName", body.contains("versionSlug") ? body["versionSlug"] : json(nullptr)},
                           {"operatingSystem", nullptr}, {"source", body.value("source", "GAME")}, {"status", "NEW"},
-                          {"createdAt", now}, {"lastMessageAt", now}, {"comment", nullptr}, {"hasBundle", false},
-                          {"messages", json::array({{{"id", c.next_id++}, {"team", false}, {"authorName", kPlayer},
-                                                     {"body", text}, {"createdAt", now}}})},
-                          {"unreadReplies", 0}});
+                          {"createdAt", now}, {"lastMessageAt", now}, {"comment", text}, {"hasBundle", false},
+                          {"messages", json::array()}, {"unreadReplies", 0}});
     send_json(res, json{{"id", id}}, 201);
   });
   server.Get(R"(/api/users/me/feedback/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {

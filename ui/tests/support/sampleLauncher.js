@@ -205,10 +205,44 @@ export function sampleLauncher(options = {}) {
     page: 0, size: 50, total: 4,
     viewer: { canReply: true, cannotReplyReason: null, canVote: true, voted: false },
   }
+  // The player's feedback: Sternenfall's first conversation has two unread team answers.
+  const feedbackRecord = (id, gameId, extra) => ({
+    id, gameId, gameName: gameId === 1 ? 'Sternenfall' : 'Kartograph', versionName: null, source: 'LAUNCHER',
+    status: 'NEW', createdAt: '2025-03-01T09:00:00Z', lastMessageAt: '2025-03-01T09:00:00Z', comment: null,
+    hasBundle: false, messageCount: 0, unreadReplies: 0, ...extra,
+  })
+  const feedbackMessage = (id, team, body, createdAt, authorName = team ? 'Mara vom Team' : 'ada') =>
+    ({ id, team, authorName, body, createdAt })
   const feedback = [
-    { id: 501, gameId: 1, gameName: 'Sternenfall', unreadReplies: 2 },
-    { id: 502, gameId: 3, gameName: 'Kartograph', unreadReplies: 0 },
+    feedbackRecord(501, 1, {
+      versionName: '1.2.0', status: 'READ', createdAt: '2025-02-28T18:40:00Z', lastMessageAt: '2025-03-02T08:15:00Z',
+      comment:
+        'Absturz beim Andocken an Station Vega, jedes Mal wenn ich mit vollem Frachtraum und aktivem Autopiloten anfliege\n\n' +
+        'Passiert seit **1.2.0**. Vorher ging es.',
+      hasBundle: true, messageCount: 4, unreadReplies: 2,
+    }),
+    feedbackRecord(503, 1, { source: 'GAME', versionName: '1.2.0', hasBundle: true, createdAt: '2025-02-20T11:00:00Z', lastMessageAt: '2025-02-20T11:00:00Z' }),
+    feedbackRecord(504, 1, {
+      source: 'WEB', status: 'DONE', comment: 'Die Schrift im Handelsmenü ist auf kleinen Bildschirmen kaum lesbar.',
+      createdAt: '2025-01-12T16:20:00Z', lastMessageAt: '2025-01-14T10:00:00Z', messageCount: 1,
+    }),
+    feedbackRecord(502, 3, { comment: 'Die Karte dreht sich manchmal von selbst.' }),
   ]
+  const feedbackMessages = {
+    501: [
+      feedbackMessage(5011, true, 'Danke für die genaue Beschreibung! Welche Grafikkarte hast du?', '2025-03-01T10:00:00Z'),
+      feedbackMessage(5012, false, 'Eine Radeon RX 6600, Treiber vom Januar.', '2025-03-01T12:30:00Z'),
+      feedbackMessage(5013, true, 'Wir konnten es nachstellen. Der Fehler liegt im Andockcomputer.', '2025-03-02T08:00:00Z', 'Jonas'),
+      feedbackMessage(5014, true, 'Ein Fix kommt mit **1.2.1**. Bis dahin hilft es, den Autopiloten vor dem Andocken abzuschalten.', '2025-03-02T08:15:00Z', null),
+    ],
+    504: [feedbackMessage(5041, true, 'Ist mit 1.1.0 größer geworden, danke!', '2025-01-14T10:00:00Z')],
+  }
+  let nextFeedbackId = 600
+  const feedbackDetail = (id) => {
+    const record = feedback.find((entry) => entry.id === id)
+    if (!record) throw 'Feedback nicht gefunden'
+    return { feedback: { ...record }, messages: [...(feedbackMessages[id] ?? [])] }
+  }
   const kinds = ['FEEDBACK_REPLY', 'FORUM_REPLY', 'NEWS_POST', 'RELEASE', 'POLL', 'IDEA_STATUS']
   const notifications = Array.from({ length: 20 }, (_, index) => ({
     id: 900 - index,
@@ -267,7 +301,26 @@ export function sampleLauncher(options = {}) {
         }
       }),
     api_launch_game: () => null,
-    api_list_my_feedback: () => feedback,
+    api_list_my_feedback: () => feedback.map((entry) => ({ ...entry })),
+    api_get_my_feedback: ({ feedbackId }) => feedbackDetail(feedbackId),
+    api_mark_feedback_read: ({ feedbackId }) => {
+      feedback.find((entry) => entry.id === feedbackId).unreadReplies = 0
+      return null
+    },
+    api_send_feedback: ({ gameId, text }) => {
+      const id = nextFeedbackId++
+      const now = new Date().toISOString()
+      feedback.unshift(feedbackRecord(id, gameId, { comment: text, createdAt: now, lastMessageAt: now }))
+      return id
+    },
+    api_answer_feedback: ({ feedbackId, body }) => {
+      const record = feedback.find((entry) => entry.id === feedbackId)
+      const sent = feedbackMessage(nextFeedbackId++, false, body, new Date().toISOString())
+      feedbackMessages[feedbackId] = [...(feedbackMessages[feedbackId] ?? []), sent]
+      record.messageCount += 1
+      record.lastMessageAt = sent.createdAt
+      return sent
+    },
     api_get_polls: ({ gameId }) => (gameId === 1 ? polls : []),
     api_answer_poll: ({ pollKey, options: chosen }) => {
       const entry = polls.find((candidate) => candidate.key === pollKey)

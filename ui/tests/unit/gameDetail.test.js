@@ -383,7 +383,13 @@ describe('requests from notifications', () => {
     expect(wrapper.emitted('request-handled')).toHaveLength(1)
     if (handed) {
       const [name, prop, value] = handed
-      expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
+      if (name === 'FeedbackPanel') {
+        // The panel takes the conversation over at once, and the page clears the request.
+        expect(commands('api_get_my_feedback').map((call) => call.args.feedbackId)).toEqual([value])
+        expect(wrapper.findComponent({ name }).props(prop)).toBeNull()
+      } else {
+        expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
+      }
       // Opened with the origin overview: the thread view offers no way back to the roadmap.
       if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('backLabel')).toBe('Forum')
     }

@@ -334,7 +334,9 @@ describe('feedback, notifications and sign-out', () => {
     await flushPromises()
     expect(heroName(wrapper)).toBe('Sternenfall')
     expect(wrapper.find('.tab.active').text()).toMatch(/^Feedback/)
-    expect(wrapper.findComponent({ name: 'FeedbackPanel' }).props('requestedFeedback')).toBe(501)
+    // The panel took the conversation over, so the request is cleared.
+    expect(commands('api_get_my_feedback').map((call) => call.args.feedbackId)).toEqual([501])
+    expect(wrapper.findComponent({ name: 'FeedbackPanel' }).props('requestedFeedback')).toBeNull()
     expect(localStorage.getItem('quorvel_last_game')).toBe('1')
   })
 
