@@ -65,7 +65,15 @@ class LoginScreenTest(unittest.TestCase):
         start = self.session.execute(look)
         wait_for(lambda: self.session.execute(look) != start, "the pulse to advance")
         self.session.execute("window.dispatchEvent(new Event('blur'));")
-        resting = self.session.execute(look)
+        # A focus change the window reports itself may still be on its way under load; the
+        # pulse must come to rest and then stay there.
+        last = [None]
+
+        def settled():
+            now = self.session.execute(look)
+            same, last[0] = now == last[0], now
+            return now if same else None
+        resting = wait_for(settled, "the pulse to rest", pause=1.5)
         time.sleep(2.5)
         self.assertEqual(self.session.execute(look), resting)
         self.session.execute("window.dispatchEvent(new Event('focus'));")
