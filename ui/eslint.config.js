@@ -21,6 +21,8 @@ export default [
       'vue/html-closing-bracket-newline': 'off',
     },
   },
+  // The one component that sets HTML: renderMarkdown's output has passed DOMPurify.
+  { files: ['src/components/MarkdownText.vue'], rules: { 'vue/no-v-html': 'off' } },
   // The browser tests and the build's own config run under Node.
   {
     files: ['tests/browser/**', 'tests/support/**', 'vite.config.js', 'eslint.config.js'],
