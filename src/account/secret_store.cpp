@@ -13,13 +13,7 @@ constexpr const char* kSecretsName = "org.freedesktop.secrets";
 constexpr const char* kPathAttribute = "token_file";
 
 const SecretSchema* token_schema() {
-  // Appended rather than concatenated: g++ 12 misreads `std::string + const char*` here as
-  // an overflow (GCC bug 105651).
-  static const std::string name = [] {
-    std::string text(build::kIdentifier);
-    text.append(".AuthToken");
-    return text;
-  }();
+  static const std::string name = std::string(build::kIdentifier) + ".AuthToken";
   static const SecretSchema schema = {
       name.c_str(),
       SECRET_SCHEMA_NONE,
