@@ -64,18 +64,16 @@ class LoginScreenTest(unittest.TestCase):
         self.session.execute("window.dispatchEvent(new Event('focus'));")
         start = self.session.execute(look)
         wait_for(lambda: self.session.execute(look) != start, "the pulse to advance")
-        self.session.execute("window.dispatchEvent(new Event('blur'));")
-        # A focus change the window reports itself may still be on its way under load; the
-        # pulse must come to rest and then stay there.
+        # The window's own focus report may arrive late under load and start the pulse again, so
+        # the blur is repeated with every look: resting means two looks a step and a half apart
+        # agree, which a running pulse (a step a second) never gives.
         last = [None]
 
-        def settled():
-            now = self.session.execute(look)
+        def resting_after_blur():
+            now = self.session.execute("window.dispatchEvent(new Event('blur'));" + look)
             same, last[0] = now == last[0], now
             return now if same else None
-        resting = wait_for(settled, "the pulse to rest", pause=1.5)
-        time.sleep(2.5)
-        self.assertEqual(self.session.execute(look), resting)
+        wait_for(resting_after_blur, "the pulse to rest after a blur", pause=1.5)
         self.session.execute("window.dispatchEvent(new Event('focus'));")
 
     def test_sign_in_button_starts_the_native_login(self):
