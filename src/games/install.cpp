@@ -16,6 +16,7 @@
 #include "games/paths.hpp"
 #include "games/previous_version.hpp"
 #include "games/swap.hpp"
+#include "platform/co_try.hpp"
 #include "platform/path_compare.hpp"
 #include "runtime/runtime.hpp"
 
@@ -37,12 +38,11 @@ struct ReceivedFile {
 boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
     app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry,
     const fs::path& staging, ProgressCounter& progress) {
-  auto relative = safe_relative_path(entry.file_name);
-  if (!relative) co_return std::unexpected(relative.error());
+  CO_TRY(auto relative, safe_relative_path(entry.file_name));
   // A fresh copy per file: a sign-in during a long installation applies to the next file.
   api::Configuration config = co_await rest::api_config(*state.api);
 
-  auto file = std::make_unique<EntryDownload>(entry, staging / *relative, progress);
+  auto file = std::make_unique<EntryDownload>(entry, staging / relative, progress);
   EntryDownload* target = file.get();
   rest::RawBodySink sink{
       .on_head = [target](const api::HttpHead&) { target->open(); },
@@ -104,20 +104,17 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   if (!game_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
 
   api::Configuration config = co_await rest::api_config(*state.api);
-  auto entries = co_await fetch_manifest(std::move(config), version_slug);
-  if (!entries) co_return std::unexpected(std::move(entries.error()));
-  if (entries->empty()) co_return std::unexpected(std::string("Manifest ist leer"));
-  auto total = manifest_total(*entries);
-  if (!total) co_return std::unexpected(std::move(total.error()));
+  CO_TRY(auto entries, co_await fetch_manifest(std::move(config), version_slug));
+  if (entries.empty()) co_return std::unexpected(std::string("Manifest ist leer"));
+  CO_TRY(auto total, manifest_total(entries));
 
   fs::path download_dir;
   {
     auto dir = co_await state.download_dir->lock();
     download_dir = *dir;
   }
-  auto folder_name = version_folder_name(version_name);
-  if (!folder_name) co_return std::unexpected(std::move(folder_name.error()));
-  const InstallFolders folders = install_folders(download_dir, *folder_name);
+  CO_TRY(auto folder_name, version_folder_name(version_name));
+  const InstallFolders folders = install_folders(download_dir, folder_name);
   {
     // Installing over another game's version would leave that game's record pointing at
     // files that are no longer its own.
@@ -143,11 +140,11 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   failed.folders = folders;
   failed.claim.emplace(std::move(*folder_claim));
 
-  ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
+  ProgressCounter progress{.total = total, .sink = std::move(on_progress)};
   // Files one after the other; each is flushed and checked before the next one's check and
   // before the swap, and a failure is reported in manifest order.
   std::future<Result> pending;
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries) {
     auto received = co_await receive_entry(state, version_slug, entry, folders.staging, progress);
     Result previous = co_await settle(pending);
     if (!previous) co_return previous;
