@@ -11,6 +11,11 @@ std::string fill_path(std::string_view path_template, const std::vector<std::str
   for (size_t i = 0; i < path_template.size(); ++i) {
     if (path_template[i] == '{') {
       const size_t close = path_template.find('}', i);
+      // An unclosed placeholder is no placeholder: the rest stays as it stands.
+      if (close == std::string_view::npos) {
+        out += path_template.substr(i);
+        break;
+      }
       if (next != segments.end()) out += *next++;
       i = close;
       continue;
