@@ -18,6 +18,7 @@
 #include "games/paths.hpp"
 #include "games/previous_version.hpp"
 #include "games/swap.hpp"
+#include "games/texts.hpp"
 #include "platform/co_try.hpp"
 #include "platform/path_compare.hpp"
 #include "runtime/runtime.hpp"
@@ -106,7 +107,7 @@ Result clear_staging(const InstallFs& files, const InstallFolders& folders) {
   restore_interrupted_swap(files, folders);
   if (!files.exists(folders.staging)) return {};
   auto removed = files.remove_all(folders.staging);
-  if (!removed) return std::unexpected("Abgebrochener Download konnte nicht entfernt werden: " + removed.error());
+  if (!removed) return std::unexpected(std::string(kFailedDownloadNotRemovedPrefix) + removed.error());
   return {};
 }
 
@@ -170,7 +171,7 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 
   api::Configuration config = co_await rest::api_config(*state.api);
   CO_TRY(auto entries, co_await fetch_manifest(std::move(config), version_slug));
-  if (entries.empty()) co_return std::unexpected(std::string("Manifest ist leer"));
+  if (entries.empty()) co_return std::unexpected(std::string(kEmptyManifest));
   CO_TRY(auto total, manifest_total(entries));
 
   CO_TRY(const InstallFolders folders, co_await version_folders(state, game_id, version_name));
