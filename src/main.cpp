@@ -1,4 +1,4 @@
 // Process entry of the launcher.
-#include "app/run.hpp"
+#include "run.hpp"
 
 int main() { quorvel::app::run(); }

@@ -10,7 +10,6 @@
 #include "account/token_store.hpp"
 #include "app/app_state.hpp"
 #include "app/context_thread.hpp"
-#include "app/run.hpp"
 #include "app/startup.hpp"
 #include "build_settings.hpp"
 #include "context/application_context.hpp"
@@ -25,12 +24,80 @@
 #include "ipc/router.hpp"
 #include "ipc/subsystem_rows.hpp"
 #include "platform/fatal.hpp"
+#include "run.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/opener.hpp"
 #include "shell/shell.hpp"
 #include "shell/updater_plugin.hpp"
 
 namespace quorvel::app {
+
+namespace {
+
+// The page calls' router: every subsystem's command rows, the shell's plugins, and the
+// updater, whose plugin is filled in once the context exists.
+std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state, boost::asio::any_io_executor executor,
+                                          std::function<void(shell::PluginCall)> plugin_commands,
+                                          std::shared_ptr<std::shared_ptr<shell::UpdaterPlugin>> updater) {
+  std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
+  ipc::AccountHooks account_hooks{
+      .open_url = [](std::string url) { return shell::open_url(url); },
+      .stop_all_sessions = games::stop_all_sessions};
+  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows(std::move(account_hooks)),
+                      community::community_command_rows()}) {
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  auto router = std::make_shared<ipc::Router>(
+      std::make_shared<ipc::Dispatcher>(state, executor, std::move(rows)));
+  for (const char* plugin : {"app", "window", "event", "dialog", "opener", "process"}) {
+    router->add_plugin(plugin, [plugin_commands, plugin](std::string_view command, ipc::Invocation call,
+                                                         std::vector<ipc::CommandGrant>) {
+      auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
+      // Plugin calls pass the permission check only from window "main".
+      plugin_commands({plugin, std::string(command), std::move(call.args), std::string(context::kMainWindowLabel),
+                       [resolver](shell::PluginAnswer answer) { resolver->answer(std::move(answer)); }});
+    });
+  }
+  router->add_plugin("updater", [updater, executor](
+                                    std::string_view command, ipc::Invocation call, std::vector<ipc::CommandGrant>) {
+    auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
+    if (!*updater) return resolver->reject("the updater is not available");
+    std::function<void(std::string)> send;
+    if (auto it = call.args.find("onEvent"); call.args.is_object() && it != call.args.end()) {
+      auto id = ipc::read_channel_id(*it);
+      if (!id) return resolver->reject("invalid args `onEvent` for command `" + std::string(command) + "`: " + id.error());
+      send = [channel = call.channels(*id)](std::string message) { channel->send(std::move(message)); };
+    }
+    boost::asio::co_spawn(executor, (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
+                          [resolver](std::exception_ptr failure, shell::PluginAnswer answer) {
+                            if (failure) return resolver->reject(std::string(ipc::Resolver::kNoAnswer));
+                            resolver->answer(std::move(answer));
+                          });
+  });
+  return router;
+}
+
+// The application handle exists once the shell runs; commands arrive only after that.
+void wire_app_control(shell::Builder& builder, std::shared_ptr<ipc::Router> router) {
+  auto app_handle = std::make_shared<std::optional<shell::AppHandle>>();
+  builder.setup([app_handle](shell::AppHandle& app) -> std::expected<void, std::string> {
+    app_handle->emplace(app);
+    return {};
+  });
+  auto app_control = std::make_shared<ipc::FunctionAppControl>(
+      [app_handle](int code) {
+        if (*app_handle) (*app_handle)->exit(code);
+      },
+      [app_handle] {
+        if (*app_handle) (*app_handle)->bring_main_window_forward();
+      });
+  builder.on_invoke([router, app_control](shell::BridgeRequest r) {
+    router->route({std::move(r.command), std::move(r.args_json), std::move(r.window_label), "", r.local,
+                   std::move(r.reply), std::move(r.channel), app_control});
+  });
+}
+
+}  // namespace
 
 void run() {
   // A second start hands over to the running launcher before it reads or writes anything:
@@ -78,66 +145,15 @@ void run() {
 
   // Every command runs as its own task on this runtime; it lives until the process ends.
   auto commands = std::make_unique<runtime::Runtime>();
-  std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
-  ipc::AccountHooks account_hooks{
-      .open_url = [](std::string url) { return shell::open_url(url); },
-      .stop_all_sessions = games::stop_all_sessions};
-  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows(std::move(account_hooks)),
-                      community::community_command_rows()}) {
-    rows.insert(rows.end(), more.begin(), more.end());
-  }
-  auto router = std::make_shared<ipc::Router>(
-      std::make_shared<ipc::Dispatcher>(state, commands->executor(), std::move(rows)));
   builder.setup(shell::setup_tray);
   builder.on_quit([state, executor = commands->executor()](shell::AppHandle app) {
     boost::asio::co_spawn(executor, games::quit_task(state, [app](int code) mutable { app.exit(code); }),
                           boost::asio::detached);
   });
-  auto plugin_commands = builder.plugin_commands();
-  for (const char* plugin : {"app", "window", "event", "dialog", "opener", "process"}) {
-    router->add_plugin(plugin, [plugin_commands, plugin](std::string_view command, ipc::Invocation call,
-                                                         std::vector<ipc::CommandGrant>) {
-      auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
-      // Plugin calls pass the permission check only from window "main".
-      plugin_commands({plugin, std::string(command), std::move(call.args), std::string(context::kMainWindowLabel),
-                       [resolver](shell::PluginAnswer answer) { resolver->answer(std::move(answer)); }});
-    });
-  }
   // Made once the context exists; commands arrive only after the shell runs.
   auto updater = std::make_shared<std::shared_ptr<shell::UpdaterPlugin>>();
-  router->add_plugin("updater", [updater, executor = commands->executor()](
-                                    std::string_view command, ipc::Invocation call, std::vector<ipc::CommandGrant>) {
-    auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
-    if (!*updater) return resolver->reject("the updater is not available");
-    std::function<void(std::string)> send;
-    if (auto it = call.args.find("onEvent"); call.args.is_object() && it != call.args.end()) {
-      auto id = ipc::read_channel_id(*it);
-      if (!id) return resolver->reject("invalid args `onEvent` for command `" + std::string(command) + "`: " + id.error());
-      send = [channel = call.channels(*id)](std::string message) { channel->send(std::move(message)); };
-    }
-    boost::asio::co_spawn(executor, (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
-                          [resolver](std::exception_ptr failure, shell::PluginAnswer answer) {
-                            if (failure) return resolver->reject(std::string(ipc::Resolver::kNoAnswer));
-                            resolver->answer(std::move(answer));
-                          });
-  });
-  // The application handle exists once the shell runs; commands arrive only after that.
-  auto app_handle = std::make_shared<std::optional<shell::AppHandle>>();
-  builder.setup([app_handle](shell::AppHandle& app) -> std::expected<void, std::string> {
-    app_handle->emplace(app);
-    return {};
-  });
-  auto app_control = std::make_shared<ipc::FunctionAppControl>(
-      [app_handle](int code) {
-        if (*app_handle) (*app_handle)->exit(code);
-      },
-      [app_handle] {
-        if (*app_handle) (*app_handle)->bring_main_window_forward();
-      });
-  builder.on_invoke([router, app_control](shell::BridgeRequest r) {
-    router->route({std::move(r.command), std::move(r.args_json), std::move(r.window_label), "", r.local,
-                   std::move(r.reply), std::move(r.channel), app_control});
-  });
+  auto router = build_router(state, commands->executor(), builder.plugin_commands(), updater);
+  wire_app_control(builder, std::move(router));
 
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });

@@ -15,6 +15,7 @@
 #include "account/token_exchange.hpp"
 #include "account/token_store.hpp"
 #include "api/rest/api_config.hpp"
+#include "platform/co_try.hpp"
 #include "platform/sys_error.hpp"
 
 namespace quorvel::account {
@@ -57,11 +58,10 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
 
   const std::string redirect_uri = redirect_uri_for(local.port());
   const std::string challenge = pkce_challenge(verifier);
-  auto url = authorize_url(state.api_base_url, redirect_uri, challenge, login_state);
-  if (!url) co_return std::unexpected(url.error());
+  CO_TRY(auto url, authorize_url(state.api_base_url, redirect_uri, challenge, login_state));
 
   if (!shell.open_url) co_return std::unexpected(std::string(kNoOpener));
-  if (auto opened = shell.open_url(*url); !opened) {
+  if (auto opened = shell.open_url(url); !opened) {
     co_return std::unexpected(std::string(kBrowserNotOpenedPrefix) + opened.error());
   }
 
@@ -74,14 +74,12 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
   if (outcome.index() == 1) {
     co_return std::unexpected(std::string(kLoginTimedOut));
   }
-  auto callback = std::get<2>(std::move(outcome));
-  if (!callback) co_return std::unexpected(std::move(callback.error()));
+  CO_TRY(auto callback, std::get<2>(std::move(outcome)));
 
   const api::Configuration config = co_await api::rest::api_config(*state.api);
-  auto token = co_await exchange_code(config, *callback, redirect_uri, verifier);
-  if (!token) co_return std::unexpected(std::move(token.error()));
+  CO_TRY(auto token, co_await exchange_code(config, callback, redirect_uri, verifier));
 
-  co_await set_token(*state.api, std::move(*token));
+  co_await set_token(*state.api, std::move(token));
   if (shell.bring_window_forward) shell.bring_window_forward();
   co_return nlohmann::json(nullptr);
 }

@@ -19,6 +19,7 @@
 #include "games/previous_version.hpp"
 #include "games/swap.hpp"
 #include "games/texts.hpp"
+#include "platform/co_try.hpp"
 #include "platform/path_compare.hpp"
 #include "runtime/runtime.hpp"
 
@@ -40,12 +41,11 @@ struct ReceivedFile {
 boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
     app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry,
     const fs::path& staging, ProgressCounter& progress) {
-  auto relative = safe_relative_path(entry.file_name);
-  if (!relative) co_return std::unexpected(relative.error());
+  CO_TRY(auto relative, safe_relative_path(entry.file_name));
   // A fresh copy per file: a sign-in during a long installation applies to the next file.
   api::Configuration config = co_await rest::api_config(*state.api);
 
-  auto file = std::make_unique<EntryDownload>(entry, staging / *relative, progress);
+  auto file = std::make_unique<EntryDownload>(entry, staging / relative, progress);
   EntryDownload* target = file.get();
   rest::RawBodySink sink{
       .on_head = [target](const api::HttpHead&) { target->open(); },
@@ -78,27 +78,17 @@ struct FailedDownload {
   std::optional<InstallClaim> claim;
 };
 
-boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_id, std::string version_slug,
-                                            std::string version_name, ProgressSink on_progress,
-                                            const InstallFs& files, FailedDownload& failed) {
-  auto game_claim = InstallClaim::for_game(state.api_base_url, game_id);
-  if (!game_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
-
-  api::Configuration config = co_await rest::api_config(*state.api);
-  auto entries = co_await fetch_manifest(std::move(config), version_slug);
-  if (!entries) co_return std::unexpected(std::move(entries.error()));
-  if (entries->empty()) co_return std::unexpected(std::string(kEmptyManifest));
-  auto total = manifest_total(*entries);
-  if (!total) co_return std::unexpected(std::move(total.error()));
-
+// The folders of the version, checked against every other game's installation.
+boost::asio::awaitable<std::expected<InstallFolders, std::string>> version_folders(app::AppState& state,
+                                                                                   int64_t game_id,
+                                                                                   const std::string& version_name) {
   fs::path download_dir;
   {
     auto dir = co_await state.download_dir->lock();
     download_dir = *dir;
   }
-  auto folder_name = version_folder_name(version_name);
-  if (!folder_name) co_return std::unexpected(std::move(folder_name.error()));
-  const InstallFolders folders = install_folders(download_dir, *folder_name);
+  CO_TRY(auto folder_name, version_folder_name(version_name));
+  InstallFolders folders = install_folders(download_dir, folder_name);
   {
     // Installing over another game's version would leave that game's record pointing at
     // files that are no longer its own.
@@ -109,30 +99,29 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
       }
     }
   }
+  co_return folders;
+}
 
-  auto folder_claim = co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
-  if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+// What an earlier, interrupted installation left: its swap is undone, its download removed.
+Result clear_staging(const InstallFs& files, const InstallFolders& folders) {
+  restore_interrupted_swap(files, folders);
+  if (!files.exists(folders.staging)) return {};
+  auto removed = files.remove_all(folders.staging);
+  if (!removed) return std::unexpected(std::string(kFailedDownloadNotRemovedPrefix) + removed.error());
+  return {};
+}
 
-  Result cleared = co_await runtime::run_blocking([&]() -> Result {
-    restore_interrupted_swap(files, folders);
-    if (!files.exists(folders.staging)) return {};
-    auto removed = files.remove_all(folders.staging);
-    if (!removed) return std::unexpected(std::string(kFailedDownloadNotRemovedPrefix) + removed.error());
-    return {};
-  });
-  if (!cleared) co_return cleared;
-  failed.folders = folders;
-  failed.claim.emplace(std::move(*folder_claim));
-
-  ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
+boost::asio::awaitable<Result> download_entries(app::AppState& state, const std::string& version_slug,
+                                                const std::vector<ManifestEntryView>& entries,
+                                                const fs::path& staging, ProgressCounter& progress) {
   // Files are downloaded one after the other; each is flushed and checked on the blocking
   // pool while the next ones download, all before the swap, and a failure is reported in
   // manifest order (an earlier file's failed check before a later file's failed request).
   CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight);
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries) {
     Result room = co_await checks.make_room();
     if (!room) co_return room;
-    auto received = co_await receive_entry(state, version_slug, entry, folders.staging, progress);
+    auto received = co_await receive_entry(state, version_slug, entry, staging, progress);
     if (!received) {
       Result earlier = co_await checks.finish();
       if (!earlier) co_return earlier;
@@ -144,13 +133,15 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
       return checked;
     });
   }
-  Result last = co_await checks.finish();
-  if (!last) co_return last;
+  co_return co_await checks.finish();
+}
 
-  Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
-  if (!swapped) co_return swapped;
-  failed.folders.reset();
-
+// The installation's record replaces the version it supersedes, whose folder then goes
+// unless that version is running.
+boost::asio::awaitable<Result> record_install_and_tidy(app::AppState& state, int64_t game_id,
+                                                       const std::string& version_slug,
+                                                       const std::string& version_name, const InstallFs& files,
+                                                       const InstallFolders& folders) {
   app::InstalledVersion record{state.api_base_url, game_id, api::platform_id(), version_slug, version_name,
                                folders.version};
   std::optional<app::InstalledVersion> replaced;
@@ -166,10 +157,42 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   }
   if (auto old = previous_version_to_remove(replaced, folders.version, running)) {
     co_await runtime::run_blocking([&] {
-      remove_previous_version(files, *old, replaced->version_name, download_dir, folders.version);
+      remove_previous_version(files, *old, replaced->version_name, folders.download_dir, folders.version);
     });
   }
   co_return Result{};
+}
+
+boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_id, std::string version_slug,
+                                            std::string version_name, ProgressSink on_progress,
+                                            const InstallFs& files, FailedDownload& failed) {
+  auto game_claim = InstallClaim::for_game(state.api_base_url, game_id);
+  if (!game_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+
+  api::Configuration config = co_await rest::api_config(*state.api);
+  CO_TRY(auto entries, co_await fetch_manifest(std::move(config), version_slug));
+  if (entries.empty()) co_return std::unexpected(std::string(kEmptyManifest));
+  CO_TRY(auto total, manifest_total(entries));
+
+  CO_TRY(const InstallFolders folders, co_await version_folders(state, game_id, version_name));
+
+  auto folder_claim = co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
+  if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+
+  Result cleared = co_await runtime::run_blocking([&] { return clear_staging(files, folders); });
+  if (!cleared) co_return cleared;
+  failed.folders = folders;
+  failed.claim.emplace(std::move(*folder_claim));
+
+  ProgressCounter progress{.total = total, .sink = std::move(on_progress)};
+  Result downloaded = co_await download_entries(state, version_slug, entries, folders.staging, progress);
+  if (!downloaded) co_return downloaded;
+
+  Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
+  if (!swapped) co_return swapped;
+  failed.folders.reset();
+
+  co_return co_await record_install_and_tidy(state, game_id, version_slug, version_name, files, folders);
 }
 
 }  // namespace

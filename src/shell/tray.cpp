@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "context/window_icon.hpp"
 #include "platform/fatal.hpp"
 #include "shell/app_core.hpp"
 #include "shell/window_icon.hpp"
@@ -98,7 +97,7 @@ void on_connection_changed(AppIndicator*, gboolean connected, gpointer data) {
 
 // The AppIndicator names its icon by file: the image goes into a folder of our own.
 std::string write_icon_file(const context::ApplicationContext& ctx, std::string& folder) {
-  auto png = ctx.assets.get(context::window_icon_key(64));
+  auto png = ctx.assets.get(window_icon_key(64));
   if (!png) return {};
   g_autofree char* dir = g_build_filename(g_get_user_cache_dir(), "quorvelclient", "tray", nullptr);
   folder = dir;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/co_try.hpp"
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
 #include "shell/texts.hpp"
@@ -23,16 +24,15 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::call(std::string command, js
 }
 
 boost::asio::awaitable<PluginAnswer> UpdaterPlugin::check() {
-  auto found = co_await updater_->check();
-  if (!found) co_return std::unexpected(found.error());
-  if (!*found) co_return "null";
+  CO_TRY(auto found, co_await updater_->check());
+  if (!found) co_return "null";
   uint32_t rid = 0;
   {
     std::lock_guard lock(mutex_);
     rid = next_rid_++;
-    releases_[rid] = **found;
+    releases_[rid] = *found;
   }
-  const update::Release& release = **found;
+  const update::Release& release = *found;
   co_return json{{"rid", rid},
                  {"currentVersion", updater_->running_version()},
                  {"version", release.version},

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "context/window_icon.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::shell {
@@ -33,8 +32,8 @@ GdkPixbuf* decode_png(const std::string& png, int size, std::string& cause) {
 GList* load_default_window_icon(const context::AssetTable& assets) {
   GList* icons = nullptr;
   std::string cause;
-  for (int size : context::kWindowIconSizes) {
-    auto png = assets.get(context::window_icon_key(size));
+  for (int size : kWindowIconSizes) {
+    auto png = assets.get(window_icon_key(size));
     GdkPixbuf* pixbuf = nullptr;
     if (!png) {
       cause = "icon image " + std::to_string(size) + " is missing";

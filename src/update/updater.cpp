@@ -1,5 +1,6 @@
 #include "update/updater.hpp"
 
+#include "platform/co_try.hpp"
 #include "platform/fatal.hpp"
 #include "runtime/runtime.hpp"
 #include "update/address.hpp"
@@ -31,15 +32,14 @@ boost::asio::awaitable<std::expected<void, std::string>> Updater::download_and_i
                                                                                       DownloadEvents events) {
   if (!key_) co_return std::unexpected(key_.error());
   if (!release.package) co_return std::unexpected(std::string(kNoSelfUpdate));
-  auto folder = PrivateFolder::create(config_.work);
-  if (!folder) co_return std::unexpected(folder.error());
+  CO_TRY(auto folder, PrivateFolder::create(config_.work));
   const std::string name = config_.target.kind == "deb" ? "update.deb" : "update.AppImage";
-  auto file = co_await download_to(client_, release.package->url, folder->path() / name, std::move(events));
-  if (!file) co_return std::unexpected(file.error());
+  CO_TRY(auto file,
+         co_await download_to(client_, release.package->url, folder.path() / name, std::move(events)));
 
   // Check and install read the one descriptor; nothing downloads the package again.
-  const int fd = file->fd();
-  const std::filesystem::path& path = file->path();
+  const int fd = file.fd();
+  const std::filesystem::path& path = file.path();
   const std::string& signature = release.package->signature;
   const PublicKey& key = *key_;
   const InstallTarget& target = config_.target;

@@ -3,6 +3,7 @@
 
 #include "api/rest/charset.hpp"
 #include "api/rest/content_type.hpp"
+#include "api/rest/executor.hpp"
 #include "api/rest/status.hpp"
 #include "api/rest/url.hpp"
 
@@ -31,6 +32,23 @@ TEST(PathSegment, DotSegmentsCannotClimbOutOfThePath) {
   EXPECT_EQ(encode_path_segment("..."), "...");
   EXPECT_EQ(encode_path_segment("a b"), "a+b");
   EXPECT_EQ(encode_path_segment(int64_t{-5}), "-5");
+}
+
+TEST(FillPath, SegmentsReplaceThePlaceholdersInOrder) {
+  struct Case {
+    std::string path_template;
+    std::vector<std::string> segments;
+    std::string out;
+  } cases[] = {
+      {"/games", {}, "/games"},
+      {"/games/{id}/versions/{slug}", {"7", "v1"}, "/games/7/versions/v1"},
+      {"/games/{id}/versions/{slug}", {"7"}, "/games/7/versions/"},
+      // An unclosed placeholder ends the filling; its text stays as it stands.
+      {"/games/{id}/files/{path", {"7", "a"}, "/games/7/files/{path"},
+      {"{", {"7"}, "{"},
+      {"/a{b}c{", {}, "/ac{"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fill_path(c.path_template, c.segments), c.out) << c.path_template;
 }
 
 TEST(Query, OptionalValuesLeaveNoKeyAndListsRepeatTheirKey) {

@@ -1,6 +1,7 @@
 #include "api/rest/executor.hpp"
 
 #include "api/rest/charset.hpp"
+#include "platform/co_try.hpp"
 
 namespace quorvel::api::rest {
 
@@ -10,6 +11,11 @@ std::string fill_path(std::string_view path_template, const std::vector<std::str
   for (size_t i = 0; i < path_template.size(); ++i) {
     if (path_template[i] == '{') {
       const size_t close = path_template.find('}', i);
+      // An unclosed placeholder is no placeholder: the rest stays as it stands.
+      if (close == std::string_view::npos) {
+        out += path_template.substr(i);
+        break;
+      }
       if (next != segments.end()) out += *next++;
       i = close;
       continue;
@@ -53,13 +59,12 @@ boost::asio::awaitable<std::expected<Exchange, TransportError>> exchange(const C
   } else {
     stream.on_chunk = [](std::span<const char>) { return true; };
   }
-  auto response = co_await config.client->perform(request.http, &stream);
-  if (!response) co_return std::unexpected(std::move(response.error()));
+  CO_TRY(auto response, co_await config.client->perform(request.http, &stream));
   Exchange out;
-  out.status = response->head.status;
-  out.content_type = answer_content_type(response->head);
+  out.status = response.head.status;
+  out.content_type = answer_content_type(response.head);
   if (is_failure_status(out.status) || read_success_body) {
-    out.text = decode_body(response->body, charset_parameter(out.content_type));
+    out.text = decode_body(response.body, charset_parameter(out.content_type));
   }
   co_return out;
 }
