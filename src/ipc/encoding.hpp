@@ -20,10 +20,6 @@ std::string encode_text(std::string_view text);
 std::string encode_integer(int64_t value);
 std::string encode_texts(const std::vector<std::string>& texts);
 
-void json_write_game_view(std::string& out, const games::GameView& view);
-void json_write_game_version_view(std::string& out, const games::GameVersionView& view);
-void json_write_manifest_entry_view(std::string& out, const games::ManifestEntryView& view);
-
 std::string encode_game_views(std::vector<games::GameView> views);
 std::string encode_game_version_views(std::vector<games::GameVersionView> views);
 std::string encode_manifest_entry_views(std::vector<games::ManifestEntryView> views);

@@ -1,7 +1,6 @@
 #include "ipc/subsystem_rows.hpp"
 
 #include "account/browser_login.hpp"
-#include "app/json_text.hpp"
 #include "games/catalogue.hpp"
 #include "games/install.hpp"
 #include "games/launch.hpp"
@@ -14,70 +13,20 @@ namespace asio = boost::asio;
 
 namespace {
 
-void write_value(std::string& out, const nlohmann::json& value) {
-  using T = nlohmann::json::value_t;
-  switch (value.type()) {
-    case T::null: out += "null"; return;
-    case T::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case T::number_integer: out += std::to_string(value.get<int64_t>()); return;
-    case T::number_unsigned: out += std::to_string(value.get<uint64_t>()); return;
-    case T::number_float: out += value.dump(); return;
-    case T::string: app::append_json_string(out, value.get_ref<const std::string&>()); return;
-    case T::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first) out += ',';
-        first = false;
-        write_value(out, element);
-      }
-      out += ']';
-      return;
-    }
-    case T::object: {
-      out += '{';
-      bool first = true;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        app::append_json_string(out, it.key());
-        out += ':';
-        write_value(out, it.value());
-      }
-      out += '}';
-      return;
-    }
-    case T::binary:
-    case T::discarded: out += "null"; return;
-  }
-}
-
 constexpr std::string_view kNoApplication = "Die Anwendung ist nicht erreichbar";
-
-Answer json_reply(std::expected<nlohmann::json, std::string> result) {
-  if (!result) return std::unexpected(std::move(result.error()));
-  return encode_json_value(*result);
-}
 
 CommandRow task(std::string_view name, AsyncHandler handler) { return {name, std::move(handler)}; }
 
 // Free coroutines holding their own copies, so no lambda capture has to outlive a call.
 asio::awaitable<Answer> login(app::AppState& state, account::LoginShell shell) {
-  co_return json_reply(co_await account::api_login_browser(state, std::move(shell)));
+  co_return co_await account::api_login_browser(state, std::move(shell));
 }
 
 asio::awaitable<Answer> logout(app::AppState& state, account::StopAllSessions stop) {
-  co_return json_reply(co_await account::api_logout(state, stop));
+  co_return co_await account::api_logout(state, stop);
 }
 
 }  // namespace
-
-std::string encode_json_value(const nlohmann::json& value) {
-  std::string out;
-  out.reserve(128);
-  write_value(out, value);
-  return out;
-}
 
 std::vector<CommandRow> games_command_rows() {
   std::vector<CommandRow> rows;
@@ -135,10 +84,10 @@ std::vector<CommandRow> games_command_rows() {
 std::vector<CommandRow> account_command_rows(AccountHooks hooks) {
   std::vector<CommandRow> rows;
   rows.push_back(task("api_get_current_user", [](CommandCall& c) -> asio::awaitable<Answer> {
-    co_return json_reply(co_await account::api_get_current_user(c.state()));
+    co_return co_await account::api_get_current_user(c.state());
   }));
   rows.push_back(task("api_check_session", [](CommandCall& c) -> asio::awaitable<Answer> {
-    co_return json_reply(co_await account::api_check_session(c.state()));
+    co_return co_await account::api_check_session(c.state());
   }));
   if (hooks.open_url) {
     rows.push_back(task("api_login_browser", [open = hooks.open_url](CommandCall& c) {

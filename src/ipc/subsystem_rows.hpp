@@ -3,7 +3,6 @@
 // rows (community::community_command_rows); start-up joins all of them into one table.
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,5 @@ std::vector<CommandRow> games_command_rows();
 // api_get_current_user, api_check_session, and with their hooks api_login_browser and
 // api_logout.
 std::vector<CommandRow> account_command_rows(AccountHooks hooks);
-
-// A JSON value written compactly with the result encoding's string rules.
-std::string encode_json_value(const nlohmann::json& value);
 
 }  // namespace quorvel::ipc

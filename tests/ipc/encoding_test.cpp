@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/local_commands.hpp"
-#include "ipc/subsystem_rows.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::ipc {
 namespace {
@@ -78,11 +78,9 @@ TEST(EncodingTest, ReplyKeepsErrorTextsAndEncodesValues) {
   EXPECT_EQ(reply(std::expected<int64_t, std::string>(std::unexpected("kaputt")), encode_integer).error(), "kaputt");
 }
 
-TEST(EncodingTest, JsonValuesOfTheAccountCommands) {
-  EXPECT_EQ(encode_json_value(nullptr), "null");
-  EXPECT_EQ(encode_json_value(nlohmann::json::array({"a@b.de", "J\u00f6rg \"J\"\x01"})),
+TEST(EncodingTest, TheSignedInUserOfTheAccountCommands) {
+  EXPECT_EQ(app::encode_json(std::vector<std::string>{"a@b.de", "J\u00f6rg \"J\"\x01"}),
             "[\"a@b.de\",\"J\xC3\xB6rg \\\"J\\\"\\u0001\"]");
-  EXPECT_EQ(encode_json_value({{"b", 1}, {"a", -2}, {"c", {true, false}}}), R"({"a":-2,"b":1,"c":[true,false]})");
 }
 
 }  // namespace
