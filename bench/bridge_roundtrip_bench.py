@@ -1,8 +1,13 @@
-"""Round trip of a local command through the page's bridge of the real launcher.
+"""Round trip of commands through the page's bridge of the real launcher: one answered in place
+on the main thread (app_website_url) and one that crosses to the asynchronous runtime
+(app_update_context).
 
-Usage: bridge_roundtrip_bench.py LAUNCHER [WEBKIT_WEBDRIVER] [CALLS]
-Needs a display (xvfb-run) and WebKitWebDriver. Prints p50 and p99 over CALLS (1,000)
-sequential calls of app_website_url, timed in the page from invoke() to its answer.
+Usage: bridge_roundtrip_bench.py LAUNCHER [WEBKIT_WEBDRIVER] [BATCHES]
+Needs a display (xvfb-run) and WebKitWebDriver. The page's clock is coarse (WebKit rounds it
+to about a millisecond), so calls are timed in batches of 50 sequential calls with the page's
+monotonic clock (performance.now) and each batch gives one time per call; batches of the two
+commands alternate after 200 warm-up calls of each. Prints p50 and p99 over BATCHES (100)
+batches per command, with the machine's load.
 """
 import os
 import shutil
@@ -12,19 +17,23 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from webdriver import Driver, Session, wait_for  # noqa: E402
 
+BATCH = 50
+COMMANDS = ("app_website_url", "app_update_context")
+
 MEASURE = """
-const [calls, done] = arguments;
+const [commands, batches, batch, done] = arguments;
 const bridge = window.__QUORVEL_BRIDGE__;
 (async () => {
-  for (let i = 0; i < 50; i++) await bridge.invoke('app_website_url');  // warm up
-  const times = [];
-  const begin = performance.now();
-  for (let i = 0; i < calls; i++) {
-    const start = performance.now();
-    await bridge.invoke('app_website_url');
-    times.push(performance.now() - start);
+  for (const cmd of commands) for (let i = 0; i < 200; i++) await bridge.invoke(cmd);
+  const perCall = Object.fromEntries(commands.map(cmd => [cmd, []]));
+  for (let b = 0; b < batches; b++) {
+    for (const cmd of commands) {
+      const start = performance.now();
+      for (let i = 0; i < batch; i++) await bridge.invoke(cmd);
+      perCall[cmd].push((performance.now() - start) / batch);
+    }
   }
-  done({times, total: performance.now() - begin});
+  done(perCall);
 })().catch(e => done(String(e)));
 """
 
@@ -40,7 +49,7 @@ def main():
         return 2
     launcher = os.path.abspath(sys.argv[1])
     driver_binary = sys.argv[2] if len(sys.argv) > 2 else "WebKitWebDriver"
-    calls = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
+    batches = int(sys.argv[3]) if len(sys.argv) > 3 else 100
     home = tempfile.mkdtemp(prefix="quorvel-bench-")
     env = dict(os.environ, API_BASE_URL="http://127.0.0.1:9", NO_AT_BRIDGE="1")
     for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
@@ -52,7 +61,8 @@ def main():
         wait_for(lambda: session.title() == "Quorvel Game Launcher", "the page title")
         wait_for(lambda: session.execute("return Boolean(window.__QUORVEL_BRIDGE__?.inLauncher);"),
                  "the page's bridge")
-        measured = session.execute_async(MEASURE, calls)
+        load = os.getloadavg()
+        measured = session.execute_async(MEASURE, list(COMMANDS), batches, BATCH)
         session.delete()
     finally:
         driver.stop()
@@ -60,12 +70,13 @@ def main():
     if not isinstance(measured, dict):
         print("failed:", measured, file=sys.stderr)
         return 1
-    times = sorted(measured["times"])
-    p50, p99 = percentile(times, 50), percentile(times, 99)
-    mean = measured["total"] / calls
-    # The page's clock is coarse (WebKit rounds it), so the mean over all calls is printed too.
-    print(f"app_website_url round trip over {calls} calls: p50 {p50:.3f} ms, p99 {p99:.3f} ms, "
-          f"mean {mean:.3f} ms (goal p50 <= 1 ms: {'met' if p50 <= 1.0 else 'missed'})")
+    print(f"load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} (1, 5, 15 min); "
+          f"{batches} batches of {BATCH} calls per command, alternating")
+    for cmd, where in zip(COMMANDS, ("answered in place on the main thread", "crosses to the runtime")):
+        times = sorted(measured[cmd])
+        p50, p99 = percentile(times, 50), percentile(times, 99)
+        print(f"{cmd} ({where}): per call p50 {p50:.3f} ms, p99 {p99:.3f} ms "
+              f"(goal p50 <= 1 ms: {'met' if p50 <= 1.0 else 'missed'})")
     return 0
 
 

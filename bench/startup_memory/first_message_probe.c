@@ -1,5 +1,6 @@
-/* Preloaded into a web view program: prints "first-message <CLOCK_MONOTONIC ns>" on standard
- * output when the first page message reaches any script message handler with reply. */
+/* Preloaded into a web view program: prints "message <CLOCK_MONOTONIC ns> <cmd>" on standard
+ * output for every page message that reaches a script message handler with reply, where cmd
+ * is the message's "cmd" property (or "-"). The same probe serves both programs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <glib-object.h>
@@ -9,6 +10,10 @@
 
 typedef gulong (*connect_fn)(gpointer, const gchar*, GCallback, gpointer, GClosureNotify, GConnectFlags);
 typedef gboolean (*message_fn)(gpointer, gpointer, gpointer, gpointer);
+/* Looked up at run time so that the probe links against GObject only. */
+typedef gpointer (*get_property_fn)(gpointer, const char*);
+typedef char* (*to_string_fn)(gpointer);
+typedef gboolean (*is_string_fn)(gpointer);
 
 struct wrapped {
   message_fn callback;
@@ -16,17 +21,33 @@ struct wrapped {
   GClosureNotify destroy;
 };
 
-static int seen;
+static void print_message(gpointer value) {
+  static get_property_fn get_property;
+  static to_string_fn to_string;
+  static is_string_fn is_string;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (!get_property) {
+    get_property = (get_property_fn)dlsym(RTLD_DEFAULT, "jsc_value_object_get_property");
+    to_string = (to_string_fn)dlsym(RTLD_DEFAULT, "jsc_value_to_string");
+    is_string = (is_string_fn)dlsym(RTLD_DEFAULT, "jsc_value_is_string");
+  }
+  char* cmd = NULL;
+  if (get_property && to_string && is_string && value) {
+    gpointer property = get_property(value, "cmd");
+    if (property) {
+      if (is_string(property)) cmd = to_string(property);
+      g_object_unref(property);
+    }
+  }
+  printf("message %lld %s\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cmd ? cmd : "-");
+  fflush(stdout);
+  g_free(cmd);
+}
 
 static gboolean on_message(gpointer manager, gpointer value, gpointer reply, gpointer data) {
   struct wrapped* w = data;
-  if (!seen) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    printf("first-message %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-    fflush(stdout);
-    seen = 1;
-  }
+  print_message(value);
   return w->callback(manager, value, reply, w->data);
 }
 

@@ -1,13 +1,22 @@
 /* The smallest comparable program: one GTK window with a WebKitGTK view that serves one page
- * over a custom scheme, whose script sends one message to a handler with reply. */
+ * over a custom scheme. The page sends "ready" from its first script, builds a short list and
+ * sends "painted" once that list has been painted (the frame after the next one). */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <stdlib.h>
 #include <string.h>
 
 static const char kPage[] =
-    "<!doctype html><html><head><title>Minimal</title></head><body style=\"background:#0f1420\">"
-    "<script>window.webkit.messageHandlers.probe.postMessage({cmd: 'ready', args: {}});</script>"
-    "</body></html>";
+    "<!doctype html><html><head><title>Minimal</title></head>"
+    "<body style=\"margin:0;background:#0f1420;color:#e7eff7;font:16px sans-serif\"><ul id=\"list\"></ul>"
+    "<script>"
+    "const post = (cmd) => window.webkit.messageHandlers.probe.postMessage({cmd, args: {}});"
+    "post('ready');"
+    "const list = document.getElementById('list');"
+    "for (let i = 0; i < 20; i++) { const li = document.createElement('li'); li.textContent = 'Spiel ' + i;"
+    " li.style.cssText = 'padding:12px;border-radius:12px;background:#ffffff08'; list.appendChild(li); }"
+    "requestAnimationFrame(() => requestAnimationFrame(() => post('painted')));"
+    "</script></body></html>";
 
 static void serve(WebKitURISchemeRequest* request, gpointer unused) {
   (void)unused;
@@ -34,7 +43,9 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "probe", NULL);
   g_signal_connect(content, "script-message-with-reply-received::probe", G_CALLBACK(on_message), NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  /* The window's size in logical pixels, so that both sides paint the same area. */
+  int width = argc > 2 ? atoi(argv[1]) : 800, height = argc > 2 ? atoi(argv[2]) : 600;
+  gtk_window_set_default_size(GTK_WINDOW(window), width > 0 ? width : 800, height > 0 ? height : 600);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, NULL));
   gtk_container_add(GTK_CONTAINER(window), view);

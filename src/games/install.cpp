@@ -1,9 +1,10 @@
 #include "games/install.hpp"
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <boost/asio/this_coro.hpp>
 
 #include "api/operations/manifests.hpp"
 #include "api/platform_id.hpp"
@@ -11,6 +12,7 @@
 #include "api/rest/conversions.hpp"
 #include "api/rest/texts.hpp"
 #include "games/bookkeeping.hpp"
+#include "games/check_pipeline.hpp"
 #include "games/install_claims.hpp"
 #include "games/manifest.hpp"
 #include "games/paths.hpp"
@@ -64,31 +66,9 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
   co_return received;
 }
 
-// Flushes and checks a received file on the blocking pool while the next one downloads, so
-// the wait for the disk overlaps the network.
-std::future<Result> start_check(ReceivedFile received) {
-  std::promise<Result> promise;
-  std::future<Result> result = promise.get_future();
-  auto* rt = runtime::Runtime::current();
-  if (rt == nullptr) throw std::logic_error("install_version outside a runtime");
-  boost::asio::post(rt->blocking_pool(), [received = std::move(received), promise = std::move(promise)]() mutable {
-    try {
-      promise.set_value(received.file->finish(received.read_error));
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
-    received.file.reset();
-  });
-  return result;
-}
-
-// The outcome of the check started last, if any.
-boost::asio::awaitable<Result> settle(std::future<Result>& pending) {
-  if (!pending.valid()) co_return Result{};
-  auto wait = [&pending] { return pending.get(); };
-  Result checked = co_await runtime::run_blocking(wait);
-  co_return checked;
-}
+// Checks in flight at once: enough that the disk's flush latency overlaps the downloads of
+// the next files, few enough to leave the blocking pool room for the transfers themselves.
+constexpr size_t kChecksInFlight = 4;
 
 // The staging folder a failed installation leaves to remove, with the claim on it kept
 // until it is gone so no later installation into that folder loses its files.
@@ -144,17 +124,26 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   failed.claim.emplace(std::move(*folder_claim));
 
   ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
-  // Files one after the other; each is flushed and checked before the next one's check and
-  // before the swap, and a failure is reported in manifest order.
-  std::future<Result> pending;
+  // Files are downloaded one after the other; each is flushed and checked on the blocking
+  // pool while the next ones download, all before the swap, and a failure is reported in
+  // manifest order (an earlier file's failed check before a later file's failed request).
+  CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight);
   for (const auto& entry : *entries) {
+    Result room = co_await checks.make_room();
+    if (!room) co_return room;
     auto received = co_await receive_entry(state, version_slug, entry, folders.staging, progress);
-    Result previous = co_await settle(pending);
-    if (!previous) co_return previous;
-    if (!received) co_return std::unexpected(std::move(received.error()));
-    pending = start_check(std::move(*received));
+    if (!received) {
+      Result earlier = co_await checks.finish();
+      if (!earlier) co_return earlier;
+      co_return std::unexpected(std::move(received.error()));
+    }
+    checks.start([received = std::make_shared<ReceivedFile>(std::move(*received))]() -> Result {
+      Result checked = received->file->finish(received->read_error);
+      received->file.reset();
+      return checked;
+    });
   }
-  Result last = co_await settle(pending);
+  Result last = co_await checks.finish();
   if (!last) co_return last;
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });

@@ -208,6 +208,10 @@ class GtkBackend final : public Backend {
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
+    // Accelerated compositing, also under software GL. Without it the web process needs far
+    // less memory there and starts faster, but WebKit composites backdrop blurs (the game
+    // page's tab bar) only with it, and the driver's screenshots of the real window hang.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
     return view;

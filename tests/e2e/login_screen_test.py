@@ -1,10 +1,12 @@
 """The login screen inside the real launcher: design tokens, the embedded font, the version
-label and the sign-in button reaching the native login command.
+label, the glow's pulse resting without focus, and the sign-in button reaching the native
+login command.
 
 Usage: login_screen_test.py LAUNCHER [WEBKIT_WEBDRIVER]
 """
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -53,6 +55,28 @@ class LoginScreenTest(unittest.TestCase):
             "const l = document.querySelector('.app-version'); return l && l.textContent;"),
             "the version label")
         self.assertEqual(label.strip(), "Quorvel v0.12.0")
+
+    def test_glow_pulse_steps_while_focused_and_rests_on_blur(self):
+        look = ("const g = document.querySelector('.login-glow');"
+                "return [g.style.opacity, g.style.transform, g.getAnimations().length];")
+        # The page steps the pulse itself; the engine runs no animation of its own.
+        self.assertEqual(self.session.execute(look)[2], 0)
+        self.session.execute("window.dispatchEvent(new Event('focus'));")
+        start = self.session.execute(look)
+        wait_for(lambda: self.session.execute(look) != start, "the pulse to advance")
+        self.session.execute("window.dispatchEvent(new Event('blur'));")
+        # A focus change the window reports itself may still be on its way under load; the
+        # pulse must come to rest and then stay there.
+        last = [None]
+
+        def settled():
+            now = self.session.execute(look)
+            same, last[0] = now == last[0], now
+            return now if same else None
+        resting = wait_for(settled, "the pulse to rest", pause=1.5)
+        time.sleep(2.5)
+        self.assertEqual(self.session.execute(look), resting)
+        self.session.execute("window.dispatchEvent(new Event('focus'));")
 
     def test_sign_in_button_starts_the_native_login(self):
         # Only the launcher's native login opens the system browser, and it does so with the

@@ -112,14 +112,19 @@ function scenarioHandlers(scenario, sampleLauncher) {
 }
 
 /**
- * A new page with reduced motion; with a scenario, the fake launcher side is injected first.
- * `scenario.storage` is written to local storage before the page starts; `ready` is the
- * selector that tells the page has started, `viewport` its size.
+ * A new page, with reduced motion unless `reducedMotion` says otherwise; with a scenario, the
+ * fake launcher side is injected first. `scenario.storage` is written to local storage before
+ * the page starts; `ready` is the selector that tells the page has started, `viewport` its size.
  */
-export async function openPage(browser, url, scenario = null, { ready = '.login', viewport = { width: 960, height: 720 } } = {}) {
+export async function openPage(
+  browser,
+  url,
+  scenario = null,
+  { ready = '.login', viewport = { width: 960, height: 720 }, reducedMotion = 'reduce' } = {},
+) {
   const context = await browser.newContext({
     viewport,
-    reducedMotion: 'reduce',
+    reducedMotion,
     timezoneId: 'Europe/Berlin',
     locale: 'de-DE',
   })

@@ -94,6 +94,72 @@ describe('login screen inside the launcher', () => {
       assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_user')), JSON.stringify({ id: '1', username: 'ada', email: 'ada@example.org' }))
     })
   })
+
+  it('the glow pulses in steps while the window is watched and rests while unfocused or hidden', async () => {
+    await withPage({ login: 'pending' }, async (page) => {
+      const pulse = () =>
+        page.evaluate(() => {
+          const glow = document.querySelector('.login-glow')
+          return { look: [glow.style.opacity, glow.style.transform], animations: glow.getAnimations().length }
+        })
+      const emitFocus = (focused) =>
+        page.evaluate((f) => window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', f), focused)
+      const advances = async () => {
+        const from = (await pulse()).look
+        await page.waitForFunction(
+          ([opacity, transform]) => {
+            const glow = document.querySelector('.login-glow')
+            return glow.style.opacity !== opacity || glow.style.transform !== transform
+          },
+          from,
+          { timeout: 5000 },
+        )
+      }
+      const rests = async () => {
+        const from = await pulse()
+        await page.waitForTimeout(2500)
+        assert.deepEqual(await pulse(), from)
+      }
+
+      await emitFocus(true)
+      await advances()
+      // Stepped by the page: the engine runs no animation of its own.
+      assert.equal((await pulse()).animations, 0)
+
+      await emitFocus(false)
+      await rests()
+      await emitFocus(true)
+      await advances()
+      await page.evaluate(() => window.dispatchEvent(new Event('blur')))
+      await rests()
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')))
+      await advances()
+
+      // Hidden or minimised: the page is not visible.
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true })
+        document.dispatchEvent(new Event('visibilitychange'))
+      })
+      await rests()
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true })
+        document.dispatchEvent(new Event('visibilitychange'))
+      })
+      await advances()
+    }, { reducedMotion: 'no-preference' })
+  })
+
+  it('with reduced motion the glow stays still', async () => {
+    await withPage({ login: 'pending' }, async (page) => {
+      await page.evaluate(() => window.__QUORVEL_BRIDGE__.emit('quorvel://focus-changed', true))
+      await page.waitForTimeout(1500)
+      const glow = await page.evaluate(() => {
+        const element = document.querySelector('.login-glow')
+        return { opacity: getComputedStyle(element).opacity, stepped: element.style.opacity !== '' }
+      })
+      assert.deepEqual(glow, { opacity: '0.3', stepped: false })
+    })
+  })
 })
 
 describe('login screen in a plain browser', () => {

@@ -1,0 +1,46 @@
+#include "games/check_pipeline.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace quorvel::games {
+
+CheckPipeline::CheckPipeline(boost::asio::any_io_executor executor, size_t limit)
+    : shared_(std::make_shared<Shared>(std::move(executor), limit < 1 ? 1 : limit)), limit_(limit < 1 ? 1 : limit) {}
+
+CheckPipeline::~CheckPipeline() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->ended.wait(lock, [this] { return shared_->running == 0; });
+}
+
+boost::asio::awaitable<CheckPipeline::Result> CheckPipeline::settle_oldest() {
+  while (!arrived_.contains(settled_)) {
+    auto [ec, number, outcome] = co_await shared_->outcomes.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    if (ec) {
+      // Only a closed channel ends a receive with an error; nothing more will arrive.
+      settled_ = started_;
+      co_return std::unexpected(std::string(runtime::BackgroundTaskFailed().what()));
+    }
+    arrived_.emplace(number, std::move(outcome));
+  }
+  auto node = arrived_.extract(settled_++);
+  co_return std::move(node.mapped());
+}
+
+boost::asio::awaitable<CheckPipeline::Result> CheckPipeline::make_room() {
+  if (in_flight() < limit_) co_return Result{};
+  Result oldest = co_await settle_oldest();
+  if (!oldest) (void)co_await finish();
+  co_return oldest;
+}
+
+boost::asio::awaitable<CheckPipeline::Result> CheckPipeline::finish() {
+  Result first;
+  while (in_flight() > 0) {
+    Result next = co_await settle_oldest();
+    if (first && !next) first = std::move(next);
+  }
+  co_return first;
+}
+
+}  // namespace quorvel::games
