@@ -17,6 +17,7 @@ using ipc::ArgKind;
 size_t value_index(ArgKind kind) {
   switch (kind) {
     case ArgKind::Text:
+    case ArgKind::Path:  // a text, checked for NUL
       return 0;
     case ArgKind::OptionalText:
       return 1;
