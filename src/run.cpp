@@ -7,6 +7,7 @@
 
 #include <boost/asio/detached.hpp>
 
+#include "account/command_rows.hpp"
 #include "account/token_store.hpp"
 #include "app/app_state.hpp"
 #include "app/context_thread.hpp"
@@ -15,6 +16,7 @@
 #include "context/application_context.hpp"
 #include "community/command_rows.hpp"
 #include "context/embedded_assets.hpp"
+#include "games/command_rows.hpp"
 #include "games/interrupted_swap.hpp"
 #include "games/play_session.hpp"
 #include "app/local_commands.hpp"
@@ -22,7 +24,6 @@
 #include "ipc/dispatcher.hpp"
 #include "ipc/local_rows.hpp"
 #include "ipc/router.hpp"
-#include "ipc/subsystem_rows.hpp"
 #include "platform/fatal.hpp"
 #include "run.hpp"
 #include "runtime/runtime.hpp"
@@ -40,10 +41,10 @@ std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state, boost
                                           std::function<void(shell::PluginCall)> plugin_commands,
                                           std::shared_ptr<std::shared_ptr<shell::UpdaterPlugin>> updater) {
   std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
-  ipc::AccountHooks account_hooks{
+  account::AccountHooks account_hooks{
       .open_url = [](std::string url) { return shell::open_url(url); },
       .stop_all_sessions = games::stop_all_sessions};
-  for (auto&& more : {ipc::games_command_rows(), ipc::account_command_rows(std::move(account_hooks)),
+  for (auto&& more : {games::games_command_rows(), account::account_command_rows(std::move(account_hooks)),
                       community::community_command_rows()}) {
     rows.insert(rows.end(), more.begin(), more.end());
   }

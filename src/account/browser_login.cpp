@@ -26,7 +26,7 @@ using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
-using LoginResult = std::expected<nlohmann::json, std::string>;
+using LoginResult = app::CommandResult;
 
 std::string start_failed(const boost::system::error_code& ec) {
   return std::string(kLoginStartFailedPrefix) + platform::os_error_text(std::error_code(ec));
@@ -81,7 +81,7 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
 
   co_await set_token(*state.api, std::move(token));
   if (shell.bring_window_forward) shell.bring_window_forward();
-  co_return nlohmann::json(nullptr);
+  co_return std::string("null");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/app_state.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::account {
 
@@ -22,7 +22,7 @@ struct LoginShell {
 };
 
 // Answers null, or the player's error text. A newer login cancels one still waiting.
-boost::asio::awaitable<std::expected<nlohmann::json, std::string>> api_login_browser(
+boost::asio::awaitable<app::CommandResult> api_login_browser(
     app::AppState& state, LoginShell shell);
 
 }  // namespace quorvel::account

@@ -20,13 +20,13 @@ asio::awaitable<CommandResult> api_get_current_user(app::AppState& state) {
   }
   if (!user->email) co_return std::unexpected("/api/users/me response is missing email");
   if (!user->username) co_return std::unexpected("/api/users/me response is missing username");
-  co_return nlohmann::json::array({*user->email, *user->username});
+  co_return app::encode_json(std::vector<std::string>{std::move(*user->email), std::move(*user->username)});
 }
 
 asio::awaitable<CommandResult> api_check_session(app::AppState& state) {
   api::Configuration config = co_await api::rest::api_config(*state.api);
   auto playtime = co_await api::operations::my_playtime(std::move(config));
-  if (playtime) co_return nlohmann::json(nullptr);
+  if (playtime) co_return std::string("null");
   api::rest::ErrorObject failure = api::rest::to_api_error(std::move(playtime.error()));
   const auto* refused = failure.api_status_error();
   if (refused != nullptr && refused->status == 401) co_await set_token(*state.api, std::nullopt);
@@ -44,7 +44,7 @@ asio::awaitable<CommandResult> api_logout(app::AppState& state,
                         api::rest::display_client_error(logout.error()));
   }
   co_await set_token(*state.api, std::nullopt);
-  co_return nlohmann::json(nullptr);
+  co_return std::string("null");
 }
 
 }  // namespace quorvel::account

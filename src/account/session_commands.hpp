@@ -4,20 +4,20 @@
 #include <boost/asio/awaitable.hpp>
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/app_state.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::account {
 
-using CommandResult = std::expected<nlohmann::json, std::string>;
+using app::CommandResult;
 
 // Closes every open play session (the games subsystem's stop_all_sessions); its problems are
 // only printed there.
 using StopAllSessions = std::function<boost::asio::awaitable<void>(app::AppState&)>;
 
-// [email, username]; the stored token is never touched.
+// ["email","username"]; the stored token is never touched.
 boost::asio::awaitable<CommandResult> api_get_current_user(app::AppState& state);
 
 // null; a 401 clears the token before the session text is answered.

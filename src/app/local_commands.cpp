@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "app/download_dir.hpp"
-#include "app/json_text.hpp"
 #include "app/texts.hpp"
 #include "build_settings.hpp"
 #include "platform/sys_error.hpp"
@@ -14,14 +13,7 @@ namespace quorvel::app {
 namespace fs = std::filesystem;
 
 std::string json_write_update_context(const UpdateContext& context) {
-  std::string out;
-  out.reserve(128);
-  out += "{\"installKind\":";
-  append_json_string(out, context.install_kind);
-  out += ",\"gameRunning\":";
-  out += context.game_running ? "true" : "false";
-  out += '}';
-  return out;
+  return encode_json(context);
 }
 
 namespace {

@@ -4,10 +4,12 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/app_config.hpp"
 #include "app/app_state.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::app {
 
@@ -17,6 +19,11 @@ struct UpdateContext {
   bool game_running = false;
 
   bool operator==(const UpdateContext&) const = default;
+
+  static constexpr auto json_fields() {
+    using V = UpdateContext;
+    return std::tuple{json_field("installKind", &V::install_kind), json_field("gameRunning", &V::game_running)};
+  }
 };
 
 // {"installKind":"...","gameRunning":true|false}

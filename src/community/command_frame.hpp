@@ -13,12 +13,11 @@
 #include "api/rest/texts.hpp"
 #include "app/app_state.hpp"
 #include "community/conversion.hpp"
-#include "community/view_json.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::community {
 
-// The JSON text of the result, or the one text the web UI shows.
-using CommandResult = std::expected<std::string, std::string>;
+using app::CommandResult;
 
 enum class ConfigKind { Public, Bearer };
 
@@ -44,9 +43,9 @@ template <class Converted>
 CommandResult encode_converted(Converted converted, TextFunction text) {
   if constexpr (detail::is_expected<Converted>::value) {
     if (!converted) return std::unexpected(text(api::rest::ErrorObject(std::move(converted.error().message))));
-    return encode_json(std::move(*converted));
+    return app::encode_json(std::move(*converted));
   } else {
-    return encode_json(std::move(converted));
+    return app::encode_json(std::move(converted));
   }
 }
 

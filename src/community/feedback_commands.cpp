@@ -47,7 +47,7 @@ Command api_send_feedback(app::AppState& state, int64_t game_id, std::string tex
   if (!answer->id) {
     co_return std::unexpected(feedback_error_text(api::rest::ErrorObject("Feedback response did not include an id")));
   }
-  co_return encode_json(*answer->id);
+  co_return app::encode_json(*answer->id);
 }
 
 Command api_answer_feedback(app::AppState& state, int64_t feedback_id, std::string body) {

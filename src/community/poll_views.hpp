@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "api/records/enums.hpp"
-#include "community/view_json.hpp"
+#include "app/view_json.hpp"
 
 namespace quorvel::community {
+
+using app::json_field;
 
 using api::records::NotificationKind;
 using api::records::PollKind;

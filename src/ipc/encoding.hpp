@@ -1,16 +1,13 @@
 #pragma once
 // Command results as the page receives them: compact JSON written straight into a buffer
 // that starts with room for 128 bytes. Writing into a string cannot fail short of memory, so
-// these encoders return the text itself; the list of installed versions keeps the writer's
-// failure.
+// these encoders return the text itself. Records are written by app/view_json.hpp.
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app_config.hpp"
-#include "games/views.hpp"
 #include "ipc/invocation.hpp"
 
 namespace quorvel::ipc {
@@ -19,15 +16,6 @@ std::string encode_null();
 std::string encode_text(std::string_view text);
 std::string encode_integer(int64_t value);
 std::string encode_texts(const std::vector<std::string>& texts);
-
-void json_write_game_view(std::string& out, const games::GameView& view);
-void json_write_game_version_view(std::string& out, const games::GameVersionView& view);
-void json_write_manifest_entry_view(std::string& out, const games::ManifestEntryView& view);
-
-std::string encode_game_views(std::vector<games::GameView> views);
-std::string encode_game_version_views(std::vector<games::GameVersionView> views);
-std::string encode_manifest_entry_views(std::vector<games::ManifestEntryView> views);
-Answer encode_installed_versions(std::vector<app::InstalledVersion> versions);
 
 // A handler's outcome as the page's answer: its error text unchanged, or its value encoded.
 template <class T, class Encode>

@@ -104,7 +104,7 @@ TEST(BrowserLogin, SignsInThroughTheBrowserAndStoresTheToken) {
   int raised = 0;
   auto result = fx.rt.block_on(api_login_browser(fx.state, shell_with(browser.opener(), &raised)));
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(*result, nlohmann::json(nullptr));
+  EXPECT_EQ(*result, "null");
   EXPECT_TRUE(fx.bearer() == "tok-new");
   EXPECT_TRUE(read_file(fx.token_file()) == "tok-new");
   EXPECT_EQ(raised, 1);

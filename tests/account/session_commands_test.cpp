@@ -46,7 +46,7 @@ TEST(GetCurrentUser, AnswersEmailThenUserNameOrOneText) {
   };
   const Case cases[] = {
       {200, R"({"email":"a@b.de","username":"anna","roles":["PLAYER"]})",
-       nlohmann::json::array({"a@b.de", "anna"})},
+       R"(["a@b.de","anna"])"},
       {200, R"({})", std::unexpected("/api/users/me response is missing email")},
       {200, R"({"email":"a@b.de"})", std::unexpected("/api/users/me response is missing username")},
       {401, "", std::unexpected(std::string(kSessionText))},
@@ -82,7 +82,7 @@ TEST(CheckSession, Only401ForgetsTheToken) {
     SignedIn s("/api/users/me/playtime", c.status, c.body);
     CommandResult result = s.fx->rt.block_on(api_check_session(s.fx->state));
     if (c.status == 200 && c.body == R"({"games":[]})") {
-      EXPECT_EQ(result, nlohmann::json(nullptr));
+      EXPECT_EQ(result, "null");
     } else {
       ASSERT_FALSE(result);
       if (c.status == 401) {
@@ -123,7 +123,7 @@ TEST(Logout, StopsSessionsThenEndsTheServerSessionThenClearsTheToken) {
   ::testing::internal::CaptureStderr();
   auto result = fx.rt.block_on(api_logout(fx.state, stop));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(result, nlohmann::json(nullptr));
+  EXPECT_EQ(result, "null");
   EXPECT_EQ(order, (std::vector<std::string>{"sessions stopped", "server logout with Bearer tok"}));
   EXPECT_EQ(fx.bearer(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(fx.token_file()));
@@ -135,7 +135,7 @@ TEST(Logout, AFailedServerLogoutIsOnlyAWarning) {
   ::testing::internal::CaptureStderr();
   auto result = fx.rt.block_on(api_logout(fx.state, {}));
   std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, nlohmann::json(nullptr));
+  EXPECT_EQ(result, "null");
   EXPECT_TRUE(printed.starts_with("Warnung: Abmelden am Server fehlgeschlagen: error in transport: "))
       << printed;
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
@@ -146,7 +146,7 @@ TEST(Logout, AFailedServerLogoutIsOnlyAWarning) {
   SignedIn refused("/api/auth/logout", 401, "");
   refused.fx->rt.block_on(set_token(*refused.fx->state.api, std::nullopt));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(refused.fx->rt.block_on(api_logout(refused.fx->state, {})), nlohmann::json(nullptr));
+  EXPECT_EQ(refused.fx->rt.block_on(api_logout(refused.fx->state, {})), "null");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Warnung: Abmelden am Server fehlgeschlagen: error in response: status code 401 "
             "Unauthorized\n");

@@ -27,7 +27,7 @@ std::string convert_json(const json& value, Convert convert) {
   if (!record) return "unreadable: " + record.error().text();
   auto view = convert(std::move(*record));
   if (!view) return view.error().message;
-  return encode_json(std::move(*view));
+  return app::encode_json(std::move(*view));
 }
 
 template <class Record, class View>
@@ -324,7 +324,7 @@ TEST(Lists, FirstFailingElementDecidesAndNothingPartialIsKept) {
     auto page = api::json::read_record<NotificationPageResponse>(json{{"entries", entries}}.dump());
     EXPECT_TRUE(page.has_value());
     auto view = notification_page_from_response(std::move(*page), 0, 20);
-    return view ? encode_json(std::move(*view)) : view.error().message;
+    return view ? app::encode_json(std::move(*view)) : view.error().message;
   };
   json no_text = notification();
   no_text.erase("text");
@@ -339,7 +339,7 @@ TEST(Lists, FirstFailingElementDecidesAndNothingPartialIsKept) {
     auto r = api::json::read_record<RoadmapResponse>(value.dump());
     EXPECT_TRUE(r.has_value());
     auto view = roadmap_from_response(std::move(*r));
-    return view ? encode_json(std::move(*view)) : view.error().message;
+    return view ? app::encode_json(std::move(*view)) : view.error().message;
   };
   const json idea_without_title = {{"threadId", 1}};
   const json milestone = {{"key", "m"}, {"title", "M"},
@@ -354,7 +354,7 @@ TEST(Lists, FirstFailingElementDecidesAndNothingPartialIsKept) {
     auto r = api::json::read_record<ForumOverviewResponse>(value.dump());
     EXPECT_TRUE(r.has_value());
     auto view = forum_overview_from_response(std::move(*r));
-    return view ? encode_json(std::move(*view)) : view.error().message;
+    return view ? app::encode_json(std::move(*view)) : view.error().message;
   };
   json summary_without_title = summary();
   summary_without_title.erase("title");
@@ -369,13 +369,13 @@ TEST(Lists, PagesTakeTheRequestedValuesTheAnswerLacks) {
   ASSERT_TRUE(news.has_value());
   auto news_view = news_page_from_response(std::move(*news), 2, 25);
   ASSERT_TRUE(news_view.has_value());
-  EXPECT_EQ(encode_json(std::move(*news_view)), R"({"entries":[],"page":2,"size":25,"total":0})");
+  EXPECT_EQ(app::encode_json(std::move(*news_view)), R"({"entries":[],"page":2,"size":25,"total":0})");
 
   auto page = api::json::read_record<ForumThreadPageResponse>(json{{"category", category()}}.dump());
   ASSERT_TRUE(page.has_value());
   auto page_view = forum_thread_page_from_response(std::move(*page), "votes", 2, 25);
   ASSERT_TRUE(page_view.has_value());
-  EXPECT_EQ(encode_json(std::move(*page_view)),
+  EXPECT_EQ(app::encode_json(std::move(*page_view)),
             R"({"category":{"slug":"ideen","name":"Ideen","description":"","kind":"IDEAS","threadCount":0,)"
             R"("lastActivityAt":null},"threads":[],"sort":"votes","page":2,"size":25,"total":0})");
 
@@ -388,9 +388,9 @@ TEST(Lists, PagesTakeTheRequestedValuesTheAnswerLacks) {
 }
 
 TEST(Lists, VoteTakesTheRequestedVoteWhenTheAnswerHasNone) {
-  EXPECT_EQ(encode_json(vote_from_response({}, true)), R"({"voteCount":0,"voted":true})");
-  EXPECT_EQ(encode_json(vote_from_response({}, false)), R"({"voteCount":0,"voted":false})");
-  EXPECT_EQ(encode_json(vote_from_response({.vote_count = 4, .voted = true}, false)), R"({"voteCount":4,"voted":true})");
+  EXPECT_EQ(app::encode_json(vote_from_response({}, true)), R"({"voteCount":0,"voted":true})");
+  EXPECT_EQ(app::encode_json(vote_from_response({}, false)), R"({"voteCount":0,"voted":false})");
+  EXPECT_EQ(app::encode_json(vote_from_response({.vote_count = 4, .voted = true}, false)), R"({"voteCount":4,"voted":true})");
 }
 
 }  // namespace

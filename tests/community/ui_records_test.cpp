@@ -41,7 +41,7 @@ class UiRecordJson : public ::testing::TestWithParam<Case> {};
 TEST_P(UiRecordJson, WritesExactBytes) { EXPECT_EQ(GetParam().encode(), GetParam().expected); }
 
 const Case kCases[] = {
-    {"vote", [] { return encode_json(VoteView{.vote_count = -3, .voted = true}); },
+    {"vote", [] { return app::encode_json(VoteView{.vote_count = -3, .voted = true}); },
      R"({"voteCount":-3,"voted":true})"},
     {"thread_replies_without_viewer_and_roadmap_item",
      [] {
@@ -50,7 +50,7 @@ const Case kCases[] = {
        v.page = 0;
        v.size = 50;
        v.total = 0;
-       return encode_json(v);
+       return app::encode_json(v);
      },
      R"({"thread":{"id":7,"slug":"s","category":{"slug":"ideas","name":"Ideen","kind":"IDEAS"},)"
      R"("title":null,"body":null,"author":{"name":null,"team":false},"state":"VISIBLE",)"
@@ -65,7 +65,7 @@ const Case kCases[] = {
        t.state = PostState::Removed;
        t.moderation_reason = "spam";
        t.author = team_author();
-       return encode_json(t);
+       return app::encode_json(t);
      },
      R"({"id":7,"slug":"s","category":{"slug":"ideas","name":"Ideen","kind":"IDEAS"},)"
      R"("title":null,"body":null,"author":{"name":"Mara","team":true},"state":"REMOVED",)"
@@ -84,12 +84,12 @@ const Case kCases[] = {
        s.reply_count = 2;
        s.vote_count = 3;
        s.pinned = true;
-       return encode_json(s);
+       return app::encode_json(s);
      },
      R"({"id":9007199254740993,"slug":"","categorySlug":"c","title":"t","author":{"name":null,"team":false},)"
      R"("state":"VISIBLE","createdAt":"a","lastActivityAt":"b","replyCount":2,"voteCount":3,)"
      R"("ideaStatus":null,"pinned":true,"locked":false})"},
-    {"empty_roadmap", [] { return encode_json(RoadmapView{}); },
+    {"empty_roadmap", [] { return app::encode_json(RoadmapView{}); },
      R"({"milestones":[],"later":[],"updatedAt":null})"},
     {"roadmap_nested",
      [] {
@@ -99,7 +99,7 @@ const Case kCases[] = {
        r.milestones.push_back(m);
        r.later.push_back({.key = "l", .title = "Later", .description = "d", .status = RoadmapStatus::Dropped});
        r.updated_at = "2026-03-01T00:00:00.500+02:00";
-       return encode_json(r);
+       return app::encode_json(r);
      },
      R"({"milestones":[{"key":"m1","title":"Alpha","target":null,"description":null,"status":"DONE",)"
      R"("versionName":null,"items":[{"key":"i1","title":"Item","description":null,"status":"PLANNED",)"
@@ -109,7 +109,7 @@ const Case kCases[] = {
     {"release_entry_without_texts",
      [] {
        NewsEntryView e{.type = NewsEntryType::Release, .date = "2026-01-01T00:00:00+00:00"};
-       return encode_json(e);
+       return app::encode_json(e);
      },
      R"({"type":"RELEASE","slug":null,"title":null,"summary":null,"versionName":null,"platforms":[],)"
      R"("releaseNotes":null,"date":"2026-01-01T00:00:00+00:00"})"},
@@ -117,7 +117,7 @@ const Case kCases[] = {
      [] {
        NewsPageView p{.page = 2, .size = -1, .total = int64_t{1} << 40};
        p.entries.push_back({.type = NewsEntryType::Post, .slug = "p", .platforms = {"linux-x86_64", "windows-x86_64"}, .date = "d"});
-       return encode_json(p);
+       return app::encode_json(p);
      },
      R"({"entries":[{"type":"POST","slug":"p","title":null,"summary":null,"versionName":null,)"
      R"("platforms":["linux-x86_64","windows-x86_64"],"releaseNotes":null,"date":"d"}],)"
@@ -126,11 +126,11 @@ const Case kCases[] = {
      [] {
        NewsPostView p{.slug = "a/b", .title = "Say \"hi\"\\", .summary = "", .body = "line\nnext\x01 \xc3\xbc",
                       .published_at = "t"};
-       return encode_json(p);
+       return app::encode_json(p);
      },
      "{\"slug\":\"a/b\",\"title\":\"Say \\\"hi\\\"\\\\\",\"summary\":\"\",\"body\":\"line\\nnext\\u0001 \xc3\xbc\","
      "\"versionName\":null,\"platforms\":[],\"releaseNotes\":null,\"publishedAt\":\"t\",\"updatedAt\":null}"},
-    {"forum_overview_empty", [] { return encode_json(ForumOverviewView{}); }, R"({"categories":[],"latest":[]})"},
+    {"forum_overview_empty", [] { return app::encode_json(ForumOverviewView{}); }, R"({"categories":[],"latest":[]})"},
     {"thread_page",
      [] {
        ForumThreadPageView p;
@@ -140,7 +140,7 @@ const Case kCases[] = {
        p.page = 1;
        p.size = 25;
        p.total = 3;
-       return encode_json(p);
+       return app::encode_json(p);
      },
      R"({"category":{"slug":"talk","name":"Talk","description":"","kind":"DISCUSSION","threadCount":5000000000,)"
      R"("lastActivityAt":null},"threads":[],"sort":"votes","page":1,"size":25,"total":3})"},
@@ -148,20 +148,20 @@ const Case kCases[] = {
      [] {
        ForumReplyView r{.id = -1, .author = team_author(), .body = "b", .state = PostState::Hidden,
                         .created_at = "c", .edited_at = "e", .mine = true};
-       return encode_json(r);
+       return app::encode_json(r);
      },
      R"({"id":-1,"author":{"name":"Mara","team":true},"body":"b","state":"HIDDEN","createdAt":"c",)"
      R"("editedAt":"e","mine":true,"moderationReason":null})"},
     {"viewer",
-     [] { return encode_json(ForumViewerView{.can_reply = false, .cannot_reply_reason = "LOCKED", .can_vote = true}); },
+     [] { return app::encode_json(ForumViewerView{.can_reply = false, .cannot_reply_reason = "LOCKED", .can_vote = true}); },
      R"({"canReply":false,"cannotReplyReason":"LOCKED","canVote":true,"voted":false})"},
-    {"forum_me", [] { return encode_json(ForumMeView{.username = "u"}); },
+    {"forum_me", [] { return app::encode_json(ForumMeView{.username = "u"}); },
      R"({"username":"u","team":false,"canWrite":false,"reason":null,"blockedUntil":null,"hasPosted":false})"},
     {"poll_without_results_or_times",
      [] {
        GamePollView p{.key = "k", .question = "Q?", .kind = PollKind::Multiple, .open = true,
                       .results_visibility = ResultsVisibility::AfterClose};
-       return encode_json(p);
+       return app::encode_json(p);
      },
      R"({"key":"k","question":"Q?","description":null,"kind":"MULTIPLE","options":[],"allowComment":false,)"
      R"("opensAt":null,"closesAt":null,"open":true,"trigger":null,"answered":false,"dismissed":false,)"
@@ -171,23 +171,23 @@ const Case kCases[] = {
        GamePollView p{.key = "k", .question = "Q", .options = {{"a", "A"}, {"b", "B"}},
                       .results = GamePollResultsView{.participants = 3, .options = {{"b", "B", 2}, {"a", "A", 1}}},
                       .results_visibility = ResultsVisibility::Hidden};
-       return encode_json(p);
+       return app::encode_json(p);
      },
      R"({"key":"k","question":"Q","description":null,"kind":"SINGLE","options":[{"key":"a","label":"A"},)"
      R"({"key":"b","label":"B"}],"allowComment":false,"opensAt":null,"closesAt":null,"open":false,)"
      R"("trigger":null,"answered":false,"dismissed":false,"results":{"participants":3,"options":)"
      R"([{"key":"b","label":"B","votes":2},{"key":"a","label":"A","votes":1}]},"resultsVisibility":"HIDDEN"})"},
-    {"empty_list", [] { return encode_json(std::vector<PollOptionDefinitionView>{}); }, "[]"},
+    {"empty_list", [] { return app::encode_json(std::vector<PollOptionDefinitionView>{}); }, "[]"},
     {"notification_without_subject",
      [] {
        NotificationView n{.id = 1, .kind = NotificationKind::Release, .game_id = 12, .game_slug = "g",
                           .game_name = "G", .text = "Neu", .count = 1, .updated_at = "u"};
-       return encode_json(n);
+       return app::encode_json(n);
      },
      R"({"id":1,"kind":"RELEASE","gameId":12,"gameSlug":"g","gameName":"G","text":"Neu","subjectId":null,)"
      R"("subjectKey":null,"count":1,"path":null,"read":false,"updatedAt":"u"})"},
     {"notification_page_empty",
-     [] { return encode_json(NotificationPageView{.unread = 4, .page = 0, .size = 20, .total = 0}); },
+     [] { return app::encode_json(NotificationPageView{.unread = 4, .page = 0, .size = 20, .total = 0}); },
      R"({"entries":[],"unread":4,"page":0,"size":20,"total":0})"},
     {"feedback_detail_without_messages",
      [] {
@@ -195,13 +195,13 @@ const Case kCases[] = {
        d.feedback = {.id = 5, .game_id = -2, .game_name = "G", .source = FeedbackSource::Launcher,
                      .status = FeedbackStatus::Done, .created_at = "c", .last_message_at = "l",
                      .message_count = std::numeric_limits<int64_t>::max(), .unread_replies = 0};
-       return encode_json(d);
+       return app::encode_json(d);
      },
      R"({"feedback":{"id":5,"gameId":-2,"gameName":"G","versionName":null,"source":"LAUNCHER","status":"DONE",)"
      R"("createdAt":"c","lastMessageAt":"l","comment":null,"hasBundle":false,)"
      R"("messageCount":9223372036854775807,"unreadReplies":0},"messages":[]})"},
     {"feedback_message",
-     [] { return encode_json(FeedbackMessageView{.id = 3, .team = true, .body = " x ", .created_at = "c"}); },
+     [] { return app::encode_json(FeedbackMessageView{.id = 3, .team = true, .body = " x ", .created_at = "c"}); },
      R"({"id":3,"team":true,"authorName":null,"body":" x ","createdAt":"c"})"},
 };
 
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Records, UiRecordJson, ::testing::ValuesIn(kCases),
 
 TEST(UiRecordJson, ListOfRecordsHasOneCommaBetweenObjects) {
   std::vector<PollOptionVotesView> rows{{"a", "A", 1}, {"b", "B", 0}};
-  EXPECT_EQ(encode_json(rows), R"([{"key":"a","label":"A","votes":1},{"key":"b","label":"B","votes":0}])");
+  EXPECT_EQ(app::encode_json(rows), R"([{"key":"a","label":"A","votes":1},{"key":"b","label":"B","votes":0}])");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "ipc/local_rows.hpp"
-#include "ipc/subsystem_rows.hpp"
+#include "games/command_rows.hpp"
 #include "ipc_harness.hpp"
 #include "support/held_route.hpp"
 
@@ -35,7 +35,7 @@ struct HeldServer {
 
 std::vector<CommandRow> all_rows() {
   auto rows = local_command_rows();
-  auto games = games_command_rows();
+  auto games = games::games_command_rows();
   rows.insert(rows.end(), games.begin(), games.end());
   return rows;
 }

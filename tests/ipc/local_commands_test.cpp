@@ -7,7 +7,7 @@
 #include "app/download_dir.hpp"
 #include "api/platform_id.hpp"
 #include "ipc/local_rows.hpp"
-#include "ipc/subsystem_rows.hpp"
+#include "games/command_rows.hpp"
 #include "ipc_harness.hpp"
 #include "platform/sys_error.hpp"
 
@@ -171,7 +171,7 @@ TEST_F(LocalCommandsTest, InstalledVersionsRowAnswersThoseOfThisServerAndPlatfor
   run([](app::AppState& s, std::vector<app::InstalledVersion> v) -> boost::asio::awaitable<void> {
     (*co_await s.config->lock()).installs = std::move(v);
   }(state(), std::move(installs)));
-  Dispatcher games = make_dispatcher(games_command_rows());
+  Dispatcher games = make_dispatcher(games::games_command_rows());
   auto answer = call(games, "api_get_installed_versions");
   ASSERT_TRUE(answer.has_value());
   auto list = json::parse(*answer);

@@ -1,4 +1,5 @@
-#include "ipc/subsystem_rows.hpp"
+#include "account/command_rows.hpp"
+#include "games/command_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 class SubsystemRowsTest : public ::testing::Test, public IpcHarness {
  protected:
-  Dispatcher dispatcher = make_dispatcher(games_command_rows());
+  Dispatcher dispatcher = make_dispatcher(games::games_command_rows());
 
   Answer call_with(std::string command, std::shared_ptr<AppControl> app) {
     auto promise = std::make_shared<std::promise<Answer>>();
@@ -40,10 +41,10 @@ TEST_F(SubsystemRowsTest, AccountRowsNeedTheirHooks) {
     for (const auto& r : rows) out.emplace_back(r.name);
     return out;
   };
-  EXPECT_EQ(names(account_command_rows({})), (std::vector<std::string>{"api_get_current_user", "api_check_session"}));
-  AccountHooks hooks{[](std::string) { return std::expected<void, std::string>{}; },
+  EXPECT_EQ(names(account::account_command_rows({})), (std::vector<std::string>{"api_get_current_user", "api_check_session"}));
+  account::AccountHooks hooks{[](std::string) { return std::expected<void, std::string>{}; },
                      [](app::AppState&) -> boost::asio::awaitable<void> { co_return; }};
-  EXPECT_EQ(names(account_command_rows(hooks)),
+  EXPECT_EQ(names(account::account_command_rows(hooks)),
             (std::vector<std::string>{"api_get_current_user", "api_check_session", "api_login_browser", "api_logout"}));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Compact JSON of the community UI records. Each record lists its keys with the members
-// they come from (`json_fields`), in the order the web UI receives them; the writer walks
-// that table, so a record's key order is stated once.
+// Compact JSON of the records the page receives, for every subsystem. Each record lists its
+// keys with the members they come from (`json_fields`), in the order the web UI receives
+// them; the writer walks that table, so a record's key order is stated once.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,17 +14,28 @@
 #include "api/records/enums.hpp"
 #include "app/json_text.hpp"
 
-namespace quorvel::community {
+namespace quorvel::app {
+
+// A command's answer: the JSON text of its result, or the one text the web UI shows.
+using CommandResult = std::expected<std::string, std::string>;
 
 template <class Record, class Member>
 struct JsonField {
   std::string_view key;
   Member Record::*member;
+  // Set only for optional members whose key the page expects to be missing, not null.
+  bool omit_absent = false;
 };
 
 template <class Record, class Member>
 constexpr JsonField<Record, Member> json_field(std::string_view key, Member Record::*member) {
   return {key, member};
+}
+
+template <class Record, class T>
+constexpr JsonField<Record, std::optional<T>> json_field_if_present(std::string_view key,
+                                                                    std::optional<T> Record::*member) {
+  return {key, member, true};
 }
 
 template <class T>
@@ -32,7 +44,7 @@ concept JsonRecord = requires { T::json_fields(); };
 template <class E>
 concept WireEnum = std::is_enum_v<E> && requires { api::records::EnumNames<E>::names; };
 
-// An absent optional value is written as null: no community record leaves a key out.
+// An absent optional value is written as null unless its field says to leave the key out.
 inline void write_json(std::string& out, const std::string& text) { app::append_json_string(out, text); }
 inline void write_json(std::string& out, bool value) { out += value ? "true" : "false"; }
 inline void write_json(std::string& out, int32_t value) { app::append_json_integer(out, value); }
@@ -74,6 +86,9 @@ void write_json(std::string& out, const R& record) {
   std::apply(
       [&](const auto&... field) {
         (([&] {
+           if constexpr (requires { (record.*(field.member)).has_value(); }) {
+             if (field.omit_absent && !(record.*(field.member)).has_value()) return;
+           }
            if (!first) out += ',';
            first = false;
            out += '"';
@@ -97,4 +112,4 @@ std::string encode_json(T value) {
   return out;
 }
 
-}  // namespace quorvel::community
+}  // namespace quorvel::app
