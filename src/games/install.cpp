@@ -124,8 +124,8 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   failed.claim.emplace(std::move(*folder_claim));
 
   ProgressCounter progress{.total = *total, .sink = std::move(on_progress)};
-  // Files are downloaded one after the other; each is flushed and checked on the blocking
-  // pool while the next ones download, all before the swap, and a failure is reported in
+  // Files are downloaded one after the other; each is checked on the blocking pool while the
+  // next ones download, all are flushed in one pass before the swap, and a failure is reported in
   // manifest order (an earlier file's failed check before a later file's failed request).
   CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight);
   for (const auto& entry : *entries) {
@@ -145,6 +145,8 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   }
   Result last = co_await checks.finish();
   if (!last) co_return last;
+  Result flushed = co_await runtime::run_blocking([&] { return flush_staging(files, folders.staging); });
+  if (!flushed) co_return flushed;
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
   if (!swapped) co_return swapped;
