@@ -7,6 +7,7 @@
 #include <string>
 
 #include "account/pkce.hpp"
+#include "account/texts.hpp"
 #include "account/uri_escape.hpp"
 #include "api/rest/url.hpp"
 
@@ -48,22 +49,22 @@ std::string cause_of(CURLUcode code) {
     case CURLUE_BAD_SCHEME:
     case CURLUE_UNSUPPORTED_SCHEME:
     case CURLUE_BAD_SLASHES:
-      return "sie muss mit http:// oder https:// und dem Servernamen beginnen";
+      return std::string(kAddressBadScheme);
     case CURLUE_NO_HOST:
     case CURLUE_BAD_HOSTNAME:
     case CURLUE_BAD_IPV6:
-      return "der Servername fehlt oder enthält unzulässige Zeichen";
+      return std::string(kAddressBadHost);
     case CURLUE_BAD_PORT_NUMBER:
-      return "die Portnummer muss eine Zahl von 0 bis 65535 sein";
+      return std::string(kAddressBadPort);
     case CURLUE_BAD_LOGIN:
     case CURLUE_BAD_USER:
     case CURLUE_BAD_PASSWORD:
-      return "Benutzername oder Passwort in der Adresse sind ungültig";
+      return std::string(kAddressBadLogin);
     case CURLUE_MALFORMED_INPUT:
     case CURLUE_BAD_PATH:
     case CURLUE_BAD_QUERY:
     case CURLUE_BAD_FRAGMENT:
-      return "sie enthält Steuerzeichen";
+      return std::string(kAddressControlCharacters);
     default:
       return curl_url_strerror(code);
   }
@@ -76,7 +77,7 @@ std::expected<std::string, std::string> authorize_url(std::string_view base_url,
                                                       std::string_view challenge,
                                                       std::string_view state) {
   auto refuse = [](CURLUcode code) {
-    return std::unexpected("Ungültige Server-Adresse: " + cause_of(code));
+    return std::unexpected(std::string(kInvalidServerAddressPrefix) + cause_of(code));
   };
   const std::string text = trimmed_like_a_browser(std::string(base_url) + "/oauth2/authorize");
   Url url(curl_url());

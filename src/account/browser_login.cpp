@@ -11,6 +11,7 @@
 #include "account/login_callback.hpp"
 #include "account/login_cancel.hpp"
 #include "account/pkce.hpp"
+#include "account/texts.hpp"
 #include "account/token_exchange.hpp"
 #include "account/token_store.hpp"
 #include "api/rest/api_config.hpp"
@@ -27,7 +28,7 @@ namespace {
 using LoginResult = std::expected<nlohmann::json, std::string>;
 
 std::string start_failed(const boost::system::error_code& ec) {
-  return "Anmeldung konnte nicht gestartet werden: " + platform::os_error_text(std::error_code(ec));
+  return std::string(kLoginStartFailedPrefix) + platform::os_error_text(std::error_code(ec));
 }
 
 // Runs on a strand: the listener, its connection, the timer and the cancel signal are
@@ -59,9 +60,9 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
   auto url = authorize_url(state.api_base_url, redirect_uri, challenge, login_state);
   if (!url) co_return std::unexpected(url.error());
 
-  if (!shell.open_url) co_return std::unexpected("Browser konnte nicht geöffnet werden: kein Opener");
+  if (!shell.open_url) co_return std::unexpected(std::string(kNoOpener));
   if (auto opened = shell.open_url(*url); !opened) {
-    co_return std::unexpected("Browser konnte nicht geöffnet werden: " + opened.error());
+    co_return std::unexpected(std::string(kBrowserNotOpenedPrefix) + opened.error());
   }
 
   asio::steady_timer deadline(executor, shell.wait_limit);
@@ -69,9 +70,9 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
                            deadline.async_wait(asio::as_tuple(asio::use_awaitable)) ||
                            await_login_callback(listener, login_state));
   listener.close(ec);
-  if (outcome.index() == 0) co_return std::unexpected("Anmeldung abgebrochen.");
+  if (outcome.index() == 0) co_return std::unexpected(std::string(kLoginCancelled));
   if (outcome.index() == 1) {
-    co_return std::unexpected("Zeitüberschreitung bei der Anmeldung. Bitte starte sie neu.");
+    co_return std::unexpected(std::string(kLoginTimedOut));
   }
   auto callback = std::get<2>(std::move(outcome));
   if (!callback) co_return std::unexpected(std::move(callback.error()));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "account/texts.hpp"
 #include "account/uri_escape.hpp"
 #include "account/utf8.hpp"
 #include "platform/env.hpp"
@@ -204,7 +205,7 @@ CallbackOutcome parse_callback(std::string_view target, std::string_view expecte
   }
   if (auto error = pairs.find("error"); error != pairs.end()) {
     auto description = pairs.find("error_description");
-    return CallbackFailure{"Anmeldung fehlgeschlagen: " +
+    return CallbackFailure{std::string(kLoginFailedPrefix) +
                            (description != pairs.end() ? description->second : error->second)};
   }
   if (auto code = pairs.find("code"); code != pairs.end()) return AuthorizationCode{code->second};
@@ -240,7 +241,7 @@ asio::awaitable<std::expected<std::string, std::string>> await_login_callback(
     auto [accept_error, connection] =
         co_await listener.async_accept(asio::as_tuple(asio::use_awaitable));
     if (accept_error) {
-      co_return std::unexpected("Anmeldung fehlgeschlagen: " +
+      co_return std::unexpected(std::string(kLoginFailedPrefix) +
                                 platform::os_error_text(std::error_code(accept_error)));
     }
 

@@ -11,16 +11,12 @@
 #include <system_error>
 #include <variant>
 
+#include "account/texts.hpp"
+
 namespace quorvel::account {
 
-inline constexpr std::string_view kPageSuccess =
-    "Anmeldung abgeschlossen. Du kannst dieses Fenster schließen.";
-inline constexpr std::string_view kPageFailure =
-    "Anmeldung fehlgeschlagen. Bitte versuche es im Launcher erneut.";
-inline constexpr std::string_view kPageNotFound = "Nicht gefunden.";
 inline constexpr std::string_view kStatusOk = "200 OK";
 inline constexpr std::string_view kStatusNotFound = "404 Not Found";
-inline constexpr std::string_view kInvalidCallback = "Ungültige Antwort vom Anmeldeserver.";
 
 struct NotCallback {
   bool operator==(const NotCallback&) const = default;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "account/texts.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::account {
@@ -42,7 +43,7 @@ std::string random_url_token(std::size_t n) {
   std::vector<uint8_t> bytes(n);
   // The system generator failing leaves no safe way to sign in at all.
   if (n > 0 && RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) {
-    platform::fatal("Zufallszahlen des Systems nicht verfügbar");
+    platform::fatal(kNoSystemRandom);
   }
   return base64url(bytes);
 }

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "account/pkce.hpp"
+#include "account/texts.hpp"
 #include "api/http_client.hpp"
 #include "api/json/record.hpp"
 #include "api/rest/status.hpp"
@@ -62,14 +63,13 @@ std::expected<TokenError, std::string> parse_token_error(std::string_view body) 
 }
 
 std::string login_failed_error(std::string_view message) {
-  return "Anmeldung fehlgeschlagen: " + std::string(message);
+  return std::string(kLoginFailedPrefix) + std::string(message);
 }
 
 boost::asio::awaitable<std::expected<std::string, std::string>> exchange_code(
     const api::Configuration& config, std::string_view code, std::string_view redirect_uri,
     std::string_view verifier) {
-  constexpr std::string_view kUnreachable = "Anmeldeserver nicht erreichbar";
-  if (!config.client) co_return std::unexpected(std::string(kUnreachable));
+  if (!config.client) co_return std::unexpected(std::string(kServerUnreachable));
 
   api::HttpRequest request;
   request.method = "POST";
@@ -80,12 +80,12 @@ boost::asio::awaitable<std::expected<std::string, std::string>> exchange_code(
   // The code and the verifier go to this address only.
   request.max_redirects = 0;
   auto answer = co_await config.client->perform(std::move(request));
-  if (!answer) co_return std::unexpected(std::string(kUnreachable));
+  if (!answer) co_return std::unexpected(std::string(kServerUnreachable));
 
   const uint16_t status = answer->head.status;
   if (status >= 200 && status <= 299) {
     auto token = parse_token_response(answer->body);
-    if (!token) co_return std::unexpected("Antwort des Anmeldeservers konnte nicht gelesen werden");
+    if (!token) co_return std::unexpected(std::string(kTokenUnreadable));
     co_return std::move(token->access_token);
   }
   std::string message;

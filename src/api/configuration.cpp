@@ -1,5 +1,6 @@
 #include "api/configuration.hpp"
 
+#include "api/rest/texts.hpp"
 #include "api/text.hpp"
 #include "platform/env.hpp"
 #include "platform/fatal.hpp"
@@ -41,7 +42,7 @@ ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_to
   config.base_path = std::move(api_base_url);
   config.user_agent = std::string(kUserAgent);
   auto client = HttpClient::create(http);
-  if (!client) platform::fatal("HTTP-Client konnte nicht erstellt werden: " + client.error());
+  if (!client) platform::fatal(std::string(rest::kHttpClientFailedPrefix) + client.error());
   config.client = *client;
   if (token) config.bearer_access_token = *token;
 

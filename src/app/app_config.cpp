@@ -7,6 +7,7 @@
 
 #include "app/download_dir.hpp"
 #include "app/json_text.hpp"
+#include "app/texts.hpp"
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
 #include "platform/read_file.hpp"
@@ -154,7 +155,7 @@ std::expected<std::string, std::string> json_write_installed_versions(
 }
 
 boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::path path) {
-  constexpr std::string_view prefix = "Konfigurationsdatei konnte nicht gelesen werden: ";
+  constexpr std::string_view prefix = kConfigReadFailedPrefix;
   std::expected<std::string, int> read = std::unexpected(0);
   try {
     // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
@@ -173,14 +174,14 @@ boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::pa
 boost::asio::awaitable<std::expected<void, std::string>> save_config(fs::path path,
                                                                     AppConfig config) {
   using Result = std::expected<void, std::string>;
-  const std::string save_failed = "Konfiguration konnte nicht gespeichert werden: ";
+  const std::string save_failed(kConfigSaveFailedPrefix);
   try {
     if (path.has_parent_path()) {
       std::error_code ec = co_await create_folders(path.parent_path());
-      if (ec) co_return std::unexpected("Konfigurationsordner konnte nicht erstellt werden: " + sys_text(ec));
+      if (ec) co_return std::unexpected(std::string(kConfigFolderFailedPrefix) + sys_text(ec));
     }
     auto bytes = write_app_config(config);
-    if (!bytes) co_return std::unexpected("Konfiguration konnte nicht serialisiert werden: " + bytes.error());
+    if (!bytes) co_return std::unexpected(std::string(kConfigSerializeFailedPrefix) + bytes.error());
 
     fs::path temp = path;
     temp.replace_extension("json.tmp");

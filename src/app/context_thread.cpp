@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "app/texts.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::app {
@@ -38,7 +39,7 @@ void run_on_context_thread(const std::function<void()>& body) {
   pthread_attr_destroy(&attr);
   pthread_join(thread, nullptr);
   if (job.failed) {
-    platform::fatal("Der generierte Anwendungskontext ist bei der Erstellung fehlgeschlagen");
+    platform::fatal(kContextFailed);
   }
 }
 

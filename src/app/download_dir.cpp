@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/texts.hpp"
 #include "platform/folders.hpp"
 #include "platform/path_compare.hpp"
 #include "platform/sys_error.hpp"
@@ -26,12 +27,12 @@ bool has_parent(const fs::path& path) {
 boost::asio::awaitable<std::optional<fs::path>> settle_stored(fs::path stored, WarningSink warn) {
   // A stored folder that is refused anyway must not be created first.
   if (auto lexical = validate_download_dir(lexical_absolute(stored)); !lexical) {
-    warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + lexical.error());
+    warn(std::string(kStoredDownloadDirInvalidWarning) + lexical.error());
     co_return std::nullopt;
   }
   std::error_code made = co_await create_folders(stored);
   if (made) {
-    warn("Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: " +
+    warn(std::string(kStoredDownloadDirFailedWarning) +
          platform::os_error_text(made));
     co_return std::nullopt;
   }
@@ -39,7 +40,7 @@ boost::asio::awaitable<std::optional<fs::path>> settle_stored(fs::path stored, W
   if (!canonical) co_return std::nullopt;
   // Links may lead somewhere the lexical form did not show.
   if (auto valid = validate_download_dir(*canonical); !valid) {
-    warn("Warnung: Gespeichertes Download-Verzeichnis ist ungültig: " + valid.error());
+    warn(std::string(kStoredDownloadDirInvalidWarning) + valid.error());
     co_return std::nullopt;
   }
   co_return *canonical;
@@ -118,11 +119,11 @@ boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> sto
   fs::path fallback = default_download_dir();
   std::error_code made = co_await create_folders(fallback);
   if (made) {
-    warn("Warnung: Standard-Download-Verzeichnis konnte nicht erstellt werden: " +
+    warn(std::string(kDefaultDownloadDirFailedWarning) +
          platform::os_error_text(made));
   }
   if (auto canonical = canonical_simplified(fallback)) co_return *canonical;
-  warn("Warnung: Fallback-Download-Verzeichnis konnte nicht validiert werden");
+  warn(kFallbackDownloadDirWarning);
   co_return fallback;
 }
 

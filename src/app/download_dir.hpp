@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app {
+#include "app/texts.hpp"
 
-inline constexpr std::string_view kInvalidDownloadDir =
-    "Das ausgewählte Download-Verzeichnis ist kein gültiger Speicherort";
+namespace quorvel::app {
 
 using WarningSink = std::function<void(std::string_view)>;
 

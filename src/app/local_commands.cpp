@@ -4,6 +4,7 @@
 
 #include "app/download_dir.hpp"
 #include "app/json_text.hpp"
+#include "app/texts.hpp"
 #include "build_settings.hpp"
 #include "platform/sys_error.hpp"
 #include "runtime/runtime.hpp"
@@ -120,7 +121,7 @@ std::expected<void, std::string> check_location(const fs::path& path) {
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> create_folder(fs::path path) {
-  constexpr std::string_view kCannotCreate = "Download-Verzeichnis konnte nicht erstellt werden: ";
+  constexpr std::string_view kCannotCreate = kDownloadDirFailedPrefix;
   // A named task: g++ 12 destroys a lambda temporary inside a co_await expression twice.
   auto create = [path] {
     std::error_code ec;
@@ -150,7 +151,7 @@ boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppSta
 
   auto canonical = canonical_simplified(path);
   if (!canonical) {
-    co_return std::unexpected("Download-Verzeichnis konnte nicht validiert werden: " +
+    co_return std::unexpected(std::string(kDownloadDirUnvalidatedPrefix) +
                               platform::os_error_text(canonical.error()));
   }
   // Links may lead somewhere the lexical form did not show.

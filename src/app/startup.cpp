@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include "app/texts.hpp"
 #include "build_settings.hpp"
 #include "platform/env.hpp"
 #include "platform/path_compare.hpp"
@@ -44,7 +45,7 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   if (out.config_path.has_parent_path()) {
     std::error_code ec = co_await create_folders(out.config_path.parent_path());
     if (ec) {
-      warn("Warnung: Konfigurationsordner konnte nicht erstellt werden: " +
+      warn(std::string(kConfigFolderFailedWarning) +
            platform::os_error_text(ec));
     }
   }
@@ -54,7 +55,7 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   if (loaded) {
     out.config = std::move(*loaded);
   } else {
-    warn("Warnung: Konfiguration konnte nicht geladen werden: " + loaded.error());
+    warn(std::string(kConfigLoadFailedWarning) + loaded.error());
   }
 
   std::filesystem::path settled = co_await settle_download_dir(out.config.download_dir, warn);
@@ -71,12 +72,11 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
       kept = backup;
     }
     if (kept) {
-      warn("Warnung: Konfiguration konnte nicht gespeichert werden: "
-           "Die unlesbare Konfiguration konnte nicht gesichert werden: " +
+      warn(std::string(kConfigSaveFailedWarning) + std::string(kUnreadableConfigNotKept) +
            platform::os_error_text(kept));
     } else {
       std::expected<void, std::string> saved = co_await save_config(out.config_path, out.config);
-      if (!saved) warn("Warnung: Konfiguration konnte nicht gespeichert werden: " + saved.error());
+      if (!saved) warn(std::string(kConfigSaveFailedWarning) + saved.error());
     }
   }
   co_return out;

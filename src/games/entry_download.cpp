@@ -5,15 +5,12 @@
 
 #include <cerrno>
 
+#include "games/texts.hpp"
 #include "platform/sys_error.hpp"
 
 namespace quorvel::games {
 
 namespace fs = std::filesystem;
-
-namespace {
-constexpr std::string_view kSaveFailed = "Spieldatei konnte nicht gespeichert werden: ";
-}
 
 void ProgressCounter::add(int64_t written) {
   downloaded += written;
@@ -38,7 +35,7 @@ void EntryDownload::open() {
   std::error_code ec;
   fs::create_directories(destination_.parent_path(), ec);
   if (ec) {
-    failure_ = "Download-Verzeichnis konnte nicht erstellt werden: " + platform::os_error_text(ec);
+    failure_ = std::string(kDownloadDirFailedPrefix) + platform::os_error_text(ec);
     return;
   }
   fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

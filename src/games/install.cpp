@@ -18,6 +18,7 @@
 #include "games/paths.hpp"
 #include "games/previous_version.hpp"
 #include "games/swap.hpp"
+#include "games/texts.hpp"
 #include "platform/path_compare.hpp"
 #include "runtime/runtime.hpp"
 
@@ -86,7 +87,7 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   api::Configuration config = co_await rest::api_config(*state.api);
   auto entries = co_await fetch_manifest(std::move(config), version_slug);
   if (!entries) co_return std::unexpected(std::move(entries.error()));
-  if (entries->empty()) co_return std::unexpected(std::string("Manifest ist leer"));
+  if (entries->empty()) co_return std::unexpected(std::string(kEmptyManifest));
   auto total = manifest_total(*entries);
   if (!total) co_return std::unexpected(std::move(total.error()));
 
@@ -116,7 +117,7 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
     restore_interrupted_swap(files, folders);
     if (!files.exists(folders.staging)) return {};
     auto removed = files.remove_all(folders.staging);
-    if (!removed) return std::unexpected("Abgebrochener Download konnte nicht entfernt werden: " + removed.error());
+    if (!removed) return std::unexpected(std::string(kFailedDownloadNotRemovedPrefix) + removed.error());
     return {};
   });
   if (!cleared) co_return cleared;

@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "games/texts.hpp"
+
 namespace quorvel::games {
 
-inline constexpr std::string_view kAlreadyInstalling = "Diese Version wird bereits installiert.";
-// Version folders are named after the version alone, so two games can name the same folder.
-inline constexpr std::string_view kFolderOfAnotherGame =
-    "Der Ordner dieser Version gehört bereits zu einem anderen Spiel.";
 
 class InstallClaim {
  public:

@@ -10,14 +10,9 @@
 
 #include "app/app_state.hpp"
 #include "games/play_session.hpp"
+#include "games/texts.hpp"
 
 namespace quorvel::games {
-
-inline constexpr std::string_view kNotInstalledText = "Spiel ist nicht installiert";
-inline constexpr std::string_view kAlreadyRunningText = "Das Spiel läuft bereits";
-inline constexpr std::string_view kNoVersionText = "Launch authorization response did not include a version";
-inline constexpr std::string_view kNoSessionIdText = "Start session response did not include a sessionId";
-inline constexpr std::string_view kStartFailedPrefix = "Spielprozess konnte nicht gestartet werden: ";
 
 // The whole launch, holding the running-game table from its check to the new entry. Gives
 // nothing once the game runs, or the one text the player sees. options reach the companions.

@@ -9,11 +9,10 @@
 #include "api/records/games.hpp"
 #include "api/rest/error_object.hpp"
 #include "app/app_state.hpp"
+#include "games/texts.hpp"
 #include "games/views.hpp"
 
 namespace quorvel::games {
-
-inline constexpr std::string_view kInvalidManifest = "Manifest ist ungültig";
 
 // Presence only, in the order file name, hash, size; the installation judges the values.
 std::expected<ManifestEntryView, api::rest::ErrorObject> manifest_entry_from_response(

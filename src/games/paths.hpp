@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::games {
+#include "games/texts.hpp"
 
-inline constexpr std::string_view kInvalidVersionName =
-    "Manifest enthält einen ungültigen Versionsnamen";
-inline constexpr std::string_view kInvalidFilePath = "Manifest enthält einen ungültigen Dateipfad";
+namespace quorvel::games {
 
 // Exactly one normal name (a trailing separator is allowed) other than the staging folder's
 // ".staging", else kInvalidVersionName.

@@ -10,6 +10,7 @@
 #include "api/operations/playtime.hpp"
 #include "api/rest/api_config.hpp"
 #include "api/rest/conversions.hpp"
+#include "games/texts.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::games {
@@ -41,8 +42,7 @@ asio::awaitable<bool> still_open(const RunningGamesTable& games, int64_t game_id
 }  // namespace
 
 void warn_session_not_stopped(int64_t session_id, const ErrorObject& error) {
-  platform::warn_line("Warnung: Spielsitzung " + std::to_string(session_id) +
-                      " konnte nicht beendet werden: " + error.text());
+  platform::warn_line(session_not_stopped_warning(session_id, error.text()));
 }
 
 asio::awaitable<SessionResult> stop_play_session(const api::ApiClient& client, int64_t session_id) {
@@ -72,8 +72,7 @@ asio::awaitable<void> heartbeat_task(RunningGamesTable games, std::shared_ptr<ap
     if (!open) break;
     SessionResult result = co_await with_retries(beat, options.retry_pause);
     if (!result) {
-      platform::warn_line("Warnung: Heartbeat für Sitzung " + std::to_string(session_id) +
-                          " fehlgeschlagen: " + result.error().text());
+      platform::warn_line(heartbeat_failed_warning(session_id, result.error().text()));
     }
   }
   if (options.on_heartbeat_end) options.on_heartbeat_end(session_id);

@@ -1,6 +1,7 @@
 #include "games/previous_version.hpp"
 
 #include "games/paths.hpp"
+#include "games/texts.hpp"
 #include "platform/env.hpp"
 #include "platform/fatal.hpp"
 #include "platform/path_compare.hpp"
@@ -62,8 +63,7 @@ void remove_previous_version(const InstallFs& files, const fs::path& folder,
     if (removed) return;
     reason = removed.error();
   }
-  platform::warn_line("Warnung: Vorherige Version " + folder.string() +
-                      " konnte nicht entfernt werden: " + *reason);
+  platform::warn_line(previous_version_not_removed_warning(folder.string(), *reason));
 }
 
 }  // namespace quorvel::games

@@ -1,5 +1,6 @@
 #include "games/swap.hpp"
 
+#include "games/texts.hpp"
 #include "platform/fatal.hpp"
 
 namespace quorvel::games {
@@ -25,26 +26,26 @@ void restore_interrupted_swap(const InstallFs& files, const InstallFolders& fold
 void remove_failed_download(const InstallFs& files, const InstallFolders& folders) {
   if (!files.exists(folders.staging)) return;
   if (auto removed = files.remove_all(folders.staging); !removed) {
-    platform::warn_line("Warnung: Abgebrochener Download konnte nicht entfernt werden: " + removed.error());
+    platform::warn_line(std::string(kFailedDownloadNotRemovedWarning) + removed.error());
   }
 }
 
 std::expected<void, std::string> swap_into_place(const InstallFs& files, const InstallFolders& folders) {
   if (files.exists(folders.backup)) {
     if (auto removed = files.remove_all(folders.backup); !removed) {
-      return std::unexpected("Alte Sicherung konnte nicht entfernt werden: " + removed.error());
+      return std::unexpected(std::string(kBackupNotRemovedPrefix) + removed.error());
     }
   }
   bool moved = false;
   if (files.exists(folders.version)) {
     if (auto renamed = files.rename(folders.version, folders.backup); !renamed) {
-      return std::unexpected("Vorherige Installation konnte nicht ersetzt werden: " + renamed.error());
+      return std::unexpected(std::string(kPreviousNotReplacedPrefix) + renamed.error());
     }
     moved = true;
   }
   if (auto activated = files.rename(folders.staging, folders.version); !activated) {
     if (moved) (void)files.rename(folders.backup, folders.version);
-    return std::unexpected("Installation konnte nicht aktiviert werden: " + activated.error());
+    return std::unexpected(std::string(kNotActivatedPrefix) + activated.error());
   }
   // The new version must be on disk before the only other copy of the old one goes.
   sync_folder_tree(files, folders.version);

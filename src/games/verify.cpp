@@ -1,5 +1,6 @@
 #include "games/verify.hpp"
 
+#include "games/texts.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/fatal.hpp"
 
@@ -34,13 +35,11 @@ std::string Sha256::finish_hex() {
 std::expected<void, std::string> verify_download(const ManifestEntryView& entry, int64_t received,
                                                  Sha256& digest) {
   if (received != entry.size) {
-    return std::unexpected(entry.file_name + " hat eine unerwartete Größe (" +
-                           std::to_string(received) + " statt " + std::to_string(entry.size) +
-                           " Bytes)");
+    return std::unexpected(unexpected_size_text(entry.file_name, received, entry.size));
   }
   const std::string actual = digest.finish_hex();
   if (!platform::equals_ignoring_ascii_case(actual, entry.hash)) {
-    return std::unexpected("Prüfsumme von " + entry.file_name + " stimmt nicht mit dem Manifest überein");
+    return std::unexpected(checksum_mismatch_text(entry.file_name));
   }
   return {};
 }

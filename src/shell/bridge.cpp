@@ -131,11 +131,9 @@ class ReplyOnce {
     }
     if (!pending) return;
     post(link_, [pending, envelope = std::move(envelope)](ViewLink&) {
-      GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
-      JSCValue* value = jsc_value_new_string_from_bytes(answer_context(), bytes);
-      g_bytes_unref(bytes);
+      g_autoptr(GBytes) bytes = g_bytes_new(envelope.data(), envelope.size());
+      g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(answer_context(), bytes);
       webkit_script_message_reply_return_value(pending->reply, value);
-      g_object_unref(value);
     });
   }
 
@@ -147,13 +145,11 @@ class ReplyOnce {
 
 std::string string_property(JSCValue* object, const char* name) {
   std::string out;
-  JSCValue* value = jsc_value_object_get_property(object, name);
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
   if (value && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
+    g_autofree char* text = jsc_value_to_string(value);
     out = text;
-    g_free(text);
   }
-  if (value) g_object_unref(value);
   return out;
 }
 
@@ -231,8 +227,8 @@ struct ReadMessage {
 ReadMessage read_message(JSCValue* message) {
   ReadMessage out;
   JSCContext* context = jsc_value_get_context(message);
-  JSCValue* read = jsc_context_evaluate(context, kReadMessage.data(), static_cast<gssize>(kReadMessage.size()));
-  JSCValue* result = read ? jsc_value_function_call(read, JSC_TYPE_VALUE, message, G_TYPE_DOUBLE,
+  g_autoptr(JSCValue) read = jsc_context_evaluate(context, kReadMessage.data(), static_cast<gssize>(kReadMessage.size()));
+  g_autoptr(JSCValue) result = read ? jsc_value_function_call(read, JSC_TYPE_VALUE, message, G_TYPE_DOUBLE,
                                                     static_cast<double>(kMaxMessageBytes), G_TYPE_INT,
                                                     kMaxArgsDepth, G_TYPE_STRING,
                                                     std::string(ipc::kInvalidTextKey).c_str(), G_TYPE_NONE)
@@ -248,8 +244,6 @@ ReadMessage read_message(JSCValue* message) {
     // The walk counted from below; this is the exact size.
     if (out.command.size() + out.args_json.size() > kMaxMessageBytes) out.refused = kMessageTooLarge;
   }
-  if (result) g_object_unref(result);
-  if (read) g_object_unref(read);
   return out;
 }
 

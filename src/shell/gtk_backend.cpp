@@ -201,11 +201,10 @@ class GtkBackend final : public Backend {
 
   WebKitWebView* make_web_view(const context::WindowSettings& s) {
     // The IPC bridge registers its script message handler on this manager.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                               "user-content-manager", content,
                                               "is-controlled-by-automation", automation_, nullptr));
-    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     // Accelerated compositing, also under software GL. Without it the web process needs far

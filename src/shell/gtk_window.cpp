@@ -15,12 +15,10 @@ struct ScriptCheck {
 
 void script_checked(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ScriptCheck> check(static_cast<ScriptCheck*>(data));
-  GError* error = nullptr;
-  JSCValue* value =
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);
   check->done(taken);
 }
 
@@ -142,11 +140,10 @@ void GtkAppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent e, gpointer s
 }
 
 std::string page_failed_message(WebKitWebProcessTerminationReason reason) {
-  const char* cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? "Der Webprozess hat sein Speicherlimit überschritten."
-                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "Der Webprozess wurde beendet."
-                                                                      : "Der Webprozess ist abgestürzt.";
-  return std::string("Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. ") + cause;
+  std::string_view cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? kWebProcessOutOfMemory
+                           : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API    ? kWebProcessEnded
+                                                                               : kWebProcessCrashed;
+  return std::string(kPageFailedTwice) + std::string(cause);
 }
 
 // A dead web process leaves the view blank: the page is loaded again once. Dying again soon

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "context/application_context.hpp"
+#include "shell/texts.hpp"
 #include "shell/window.hpp"
 
 namespace quorvel::shell {
@@ -80,11 +81,7 @@ class GtkAppWindow final : public AppWindow, public std::enable_shared_from_this
   std::optional<std::chrono::steady_clock::time_point> reloaded_after_failure_;
 };
 
-// The box that names a page that died twice in a row; its first button reloads, its second
-// quits.
-inline constexpr std::string_view kPageFailedTitle = "Quorvel Game Launcher";
-inline constexpr std::string_view kPageFailedReload = "Neu laden";
-inline constexpr std::string_view kPageFailedQuit = "Beenden";
+// The box that names a page that died twice in a row (its texts are in shell/texts.hpp).
 std::string page_failed_message(WebKitWebProcessTerminationReason reason);
 
 }  // namespace quorvel::shell

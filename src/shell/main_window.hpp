@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/texts.hpp"
+
 namespace quorvel::shell {
 
 // The window operations the tray and the second start use. Each may fail; callers here
@@ -40,10 +42,6 @@ class TrayApp {
 
 inline constexpr std::string_view kTrayShowId = "show";
 inline constexpr std::string_view kTrayQuitId = "quit";
-inline constexpr std::string_view kTrayShowText = "Öffnen";
-inline constexpr std::string_view kTrayQuitText = "Beenden";
-inline constexpr std::string_view kTrayWarning =
-    "Warnung: Tray-Icon konnte nicht erstellt werden: ";
 
 struct TrayMenuItem {
   std::string_view id;

@@ -11,19 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/texts.hpp"
 #include "shell/window.hpp"
 
 namespace quorvel::shell {
 
 inline constexpr std::string_view kFocusChangedEvent = "quorvel://focus-changed";
 inline constexpr std::string_view kCloseRequestedEvent = "quorvel://close-requested";
-
-// The close box the shell shows itself when the page cannot take the close request.
-inline constexpr std::string_view kCloseDialogTitle = "Launcher schließen?";
-inline constexpr std::string_view kCloseDialogMessage =
-    "Soll der Launcher beendet oder in den Tray minimiert werden?";
-inline constexpr std::string_view kCloseDialogQuit = "Beenden";
-inline constexpr std::string_view kCloseDialogToTray = "In Tray minimieren";
 
 // The JSON text of a command's result, or its one error text.
 using PluginAnswer = std::expected<std::string, std::string>;

@@ -243,10 +243,8 @@ std::vector<std::string> own_arguments() {
 }
 
 std::string own_working_folder() {
-  char* cwd = g_get_current_dir();
-  std::string out = cwd ? cwd : "";
-  g_free(cwd);
-  return out;
+  g_autofree char* cwd = g_get_current_dir();
+  return cwd ? cwd : "";
 }
 
 }  // namespace quorvel::shell

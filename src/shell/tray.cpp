@@ -100,15 +100,13 @@ void on_connection_changed(AppIndicator*, gboolean connected, gpointer data) {
 std::string write_icon_file(const context::ApplicationContext& ctx, std::string& folder) {
   auto png = ctx.assets.get(context::window_icon_key(64));
   if (!png) return {};
-  char* dir = g_build_filename(g_get_user_cache_dir(), "quorvelclient", "tray", nullptr);
+  g_autofree char* dir = g_build_filename(g_get_user_cache_dir(), "quorvelclient", "tray", nullptr);
   folder = dir;
-  g_free(dir);
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
   const std::string name = "quorvel-launcher";
-  char* path = g_build_filename(folder.c_str(), (name + ".png").c_str(), nullptr);
+  g_autofree char* path = g_build_filename(folder.c_str(), (name + ".png").c_str(), nullptr);
   const bool written =
       g_file_set_contents(path, png->data(), static_cast<gssize>(png->size()), nullptr);
-  g_free(path);
   return written ? name : std::string();
 }
 

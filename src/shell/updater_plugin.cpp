@@ -5,6 +5,7 @@
 
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
+#include "shell/texts.hpp"
 
 namespace quorvel::shell {
 
@@ -51,9 +52,9 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(const j
   {
     std::lock_guard lock(mutex_);
     auto it = releases_.find(static_cast<uint32_t>(rid->get<int64_t>()));
-    if (it == releases_.end()) co_return std::unexpected(std::string("Update nicht gefunden: erneut prüfen"));
+    if (it == releases_.end()) co_return std::unexpected(std::string(kUpdateNotFound));
     // One install at a time: a second one would race the first for the same file.
-    if (installing_) co_return std::unexpected(std::string("Das Update läuft bereits."));
+    if (installing_) co_return std::unexpected(std::string(kUpdateRunning));
     installing_ = true;
     release = it->second;
   }

@@ -10,8 +10,8 @@ namespace quorvel::shell {
 namespace {
 
 GdkPixbuf* decode_png(const std::string& png, int size, std::string& cause) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  GError* error = nullptr;
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  g_autoptr(GError) error = nullptr;
   bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
                                          png.size(), &error);
   // The loader must be closed in every case; its error only counts when writing went well.
@@ -25,8 +25,6 @@ GdkPixbuf* decode_png(const std::string& png, int size, std::string& cause) {
   } else {
     g_object_ref(pixbuf);
   }
-  if (error) g_error_free(error);
-  g_object_unref(loader);
   return pixbuf;
 }
 

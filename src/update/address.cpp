@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "update/texts.hpp"
+
 namespace quorvel::update {
 
 namespace {
@@ -36,7 +38,7 @@ std::expected<void, std::string> check_fetch_address(std::string_view url) {
   const std::string text(url);
   std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return std::unexpected("ungültige Adresse: " + text);
+    return std::unexpected(std::string(kInvalidAddressPrefix) + text);
   }
   const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
   if (scheme == "https") return {};

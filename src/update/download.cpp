@@ -11,6 +11,7 @@
 
 #include "runtime/runtime.hpp"
 #include "update/address.hpp"
+#include "update/texts.hpp"
 
 namespace quorvel::update {
 
@@ -20,7 +21,7 @@ std::expected<PrivateFolder, std::string> PrivateFolder::create(const fs::path& 
   std::string pattern = (base / "quorvel-update-XXXXXX").string();
   // mkdtemp makes the folder 0700 and never reuses one that exists.
   if (mkdtemp(pattern.data()) == nullptr) {
-    return std::unexpected("Download-Ordner konnte nicht angelegt werden: " + std::string(std::strerror(errno)));
+    return std::unexpected(std::string(kDownloadFolderFailedPrefix) + std::string(std::strerror(errno)));
   }
   return PrivateFolder(fs::path(pattern));
 }
@@ -64,7 +65,7 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
   if (auto safe = check_fetch_address(url); !safe) co_return std::unexpected(safe.error());
   const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    co_return std::unexpected("Paket konnte nicht angelegt werden: " + std::string(std::strerror(errno)));
+    co_return std::unexpected(std::string(kPackageNotCreatedPrefix) + std::string(std::strerror(errno)));
   }
   OpenFile out(std::move(file), fd);
 
@@ -90,7 +91,7 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
   api::HttpRequest request{.method = "GET", .url = url};
   auto response = co_await client->perform(std::move(request), &stream);
   if (write_error != 0) {
-    co_return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(write_error)));
+    co_return std::unexpected(std::string(kPackageNotSavedPrefix) + std::string(std::strerror(write_error)));
   }
   if (!response) co_return std::unexpected("Download fehlgeschlagen: " + response.error().message);
   if (response->head.status != 200) {
@@ -105,7 +106,7 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
     co_return std::unexpected(std::string("Download fehlgeschlagen: ") + e.what());
   }
   if (flush_error != 0) {
-    co_return std::unexpected("Paket konnte nicht gespeichert werden: " + std::string(std::strerror(flush_error)));
+    co_return std::unexpected(std::string(kPackageNotSavedPrefix) + std::string(std::strerror(flush_error)));
   }
   if (events.finished) events.finished();
   co_return std::move(out);

@@ -3,6 +3,7 @@
 #include "api/json/record.hpp"
 #include "api/platform_id.hpp"
 #include "update/address.hpp"
+#include "update/texts.hpp"
 
 namespace quorvel::api::json {
 
@@ -53,16 +54,16 @@ std::expected<std::optional<Release>, std::string> release_for(std::string_view 
                                                                const context::SemVer& running,
                                                                std::string_view install_kind) {
   auto feed = api::json::read_record<ReleaseFeed>(feed_json);
-  if (!feed) return std::unexpected("Update-Feed ungültig: " + feed.error().text());
+  if (!feed) return std::unexpected(std::string(kFeedInvalidPrefix) + feed.error().text());
   auto version = context::parse_semver(feed->version);
-  if (!version) return std::unexpected("Update-Feed ungültig: " + version.error());
+  if (!version) return std::unexpected(std::string(kFeedInvalidPrefix) + version.error());
   if (context::compare_semver(*version, running) <= 0) return std::nullopt;
 
   Release release{feed->version, feed->notes.value_or(""), feed->pub_date.value_or(""), std::nullopt};
   if (install_kind == "deb" || install_kind == "appimage") {
     auto& package = install_kind == "deb" ? feed->platforms.deb : feed->platforms.appimage;
     if (!package) {
-      return std::unexpected("Update-Feed enthält kein Paket für " + api::platform_id() + "-" +
+      return std::unexpected(std::string(kFeedNoPackagePrefix) + api::platform_id() + "-" +
                              std::string(install_kind));
     }
     if (auto safe = check_fetch_address(package->url); !safe) return std::unexpected(safe.error());

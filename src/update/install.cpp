@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "update/texts.hpp"
+
 extern char** environ;
 
 namespace quorvel::update {
@@ -41,9 +43,9 @@ bool copy_fd(int from, int to) {
 }
 
 std::expected<void, std::string> replace_image(const fs::path& image, int fd) {
-  constexpr std::string_view kFailed = "AppImage konnte nicht ersetzt werden";
+  constexpr std::string_view kFailed = kAppImageNotReplaced;
   if (image.empty() || !image.is_absolute()) {
-    return std::unexpected(std::string(kFailed) + ": APPIMAGE nennt keinen absoluten Pfad");
+    return std::unexpected(std::string(kFailed) + std::string(kAppImagePathNotAbsolute));
   }
   struct stat old {};
   if (stat(image.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::unexpected(failed(kFailed));
@@ -83,19 +85,19 @@ std::expected<void, std::string> install_deb(const std::string& elevate, const f
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    return std::unexpected("Installation konnte nicht gestartet werden (" + program + "): " + std::strerror(rc));
+    return std::unexpected(std::string(kInstallNotStartedPrefix) + program + "): " + std::strerror(rc));
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(failed("Installation nicht verfolgbar"));
+    if (errno != EINTR) return std::unexpected(failed(kInstallNotFollowed));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   // pkexec ends with 126 when the password dialog was dismissed and 127 when it is refused.
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
-    return std::unexpected(std::string("Installation abgebrochen: keine Berechtigung erteilt"));
+    return std::unexpected(std::string(kInstallNotPermitted));
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return std::unexpected("Installation fehlgeschlagen: dpkg endete mit Code " + std::to_string(code));
+  return std::unexpected(std::string(kDpkgFailedPrefix) + std::to_string(code));
 }
 
 }  // namespace

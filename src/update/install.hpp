@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::update {
+#include "update/texts.hpp"
 
-inline constexpr std::string_view kNoSelfUpdate = "Diese Installation aktualisiert sich nicht selbst.";
+namespace quorvel::update {
 
 struct InstallTarget {
   std::string kind;                  // "deb", "appimage", "nsis" or "other"

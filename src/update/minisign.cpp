@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "update/texts.hpp"
+
 namespace quorvel::update {
 
 namespace {
@@ -58,9 +60,9 @@ std::expected<void, std::string> read_all(int fd, Sink&& sink) {
   for (;;) {
     const ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(std::string("Paket konnte nicht gelesen werden: ") + std::strerror(errno));
+    if (n < 0) return std::unexpected(std::string(kPackageNotReadPrefix) + std::strerror(errno));
     if (n == 0) return {};
-    if (!sink(buffer.data(), static_cast<size_t>(n))) return std::unexpected(std::string("Prüfsumme fehlgeschlagen"));
+    if (!sink(buffer.data(), static_cast<size_t>(n))) return std::unexpected(std::string(kChecksumFailed));
     offset += n;
   }
 }
@@ -68,7 +70,7 @@ std::expected<void, std::string> read_all(int fd, Sink&& sink) {
 }  // namespace
 
 std::expected<std::string, std::string> decode_base64(std::string_view text) {
-  auto bad = [] { return std::unexpected(std::string("kein gültiges Base64")); };
+  auto bad = [] { return std::unexpected(std::string(kNotBase64)); };
   if (text.empty() || text.size() % 4 != 0) return bad();
   size_t padding = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -93,11 +95,11 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
 std::expected<PublicKey, std::string> parse_public_key_file(std::string_view text) {
   const auto lines = lines_of(text);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
-    return std::unexpected(std::string("kein minisign-Schlüssel: erwartet werden eine Kommentarzeile und eine Schlüsselzeile"));
+    return std::unexpected(std::string(kKeyLinesMissing));
   }
   auto raw = decode_base64(lines[1]);
   if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) {
-    return std::unexpected(std::string("kein minisign-Schlüssel: die Schlüsselzeile ist kein Ed25519-Schlüssel"));
+    return std::unexpected(std::string(kKeyNotEd25519));
   }
   PublicKey key;
   copy_bytes(key.key_id, std::string_view(*raw).substr(2, 8));
@@ -106,30 +108,30 @@ std::expected<PublicKey, std::string> parse_public_key_file(std::string_view tex
 }
 
 std::expected<PublicKey, std::string> parse_public_key_setting(std::string_view base64) {
-  if (base64.empty()) return std::unexpected(std::string("kein öffentlicher Schlüssel eingebaut"));
+  if (base64.empty()) return std::unexpected(std::string(kNoBuiltInKey));
   auto file = decode_base64(base64);
-  if (!file) return std::unexpected("der öffentliche Schlüssel ist " + file.error());
+  if (!file) return std::unexpected(std::string(kBuiltInKeyPrefix) + file.error());
   return parse_public_key_file(*file);
 }
 
 std::expected<Signature, std::string> parse_signature(std::string_view text) {
-  auto bad = [](std::string_view why) { return std::unexpected("Signatur ungültig: " + std::string(why)); };
+  auto bad = [](std::string_view why) { return std::unexpected(std::string(kSignatureInvalidPrefix) + std::string(why)); };
   const auto lines = lines_of(text);
-  if (lines.size() != 4) return bad("erwartet werden vier Zeilen");
-  if (!lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return bad("Kommentarzeile fehlt");
+  if (lines.size() != 4) return bad(kSignatureNotFourLines);
+  if (!lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return bad(kSignatureNoComment);
   auto raw = decode_base64(lines[1]);
-  if (!raw || raw->size() != 74) return bad("die Signaturzeile ist unvollständig");
+  if (!raw || raw->size() != 74) return bad(kSignatureLineIncomplete);
   Signature sig;
   if (raw->starts_with("ED")) {
     sig.prehashed = true;
   } else if (!raw->starts_with("Ed")) {
-    return bad("unbekanntes Verfahren");
+    return bad(kSignatureUnknownAlgorithm);
   }
   copy_bytes(sig.key_id, std::string_view(*raw).substr(2, 8));
   copy_bytes(sig.signature, std::string_view(*raw).substr(10, 64));
   sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
   auto global = decode_base64(lines[3]);
-  if (!global || global->size() != 64) return bad("die globale Signatur ist unvollständig");
+  if (!global || global->size() != 64) return bad(kGlobalSignatureIncomplete);
   copy_bytes(sig.global_signature, *global);
   return sig;
 }
@@ -138,20 +140,20 @@ std::expected<void, std::string> verify_fd(int fd, std::string_view signature_te
   auto sig = parse_signature(signature_text);
   if (!sig) return std::unexpected(sig.error());
   if (sig->key_id != key.key_id) {
-    return std::unexpected(std::string("Signatur ungültig: das Paket ist mit einem anderen Schlüssel signiert"));
+    return std::unexpected(std::string(kSignedByOtherKey));
   }
-  const std::string mismatch = "Signatur ungültig: das Paket passt nicht zur Signatur";
+  const std::string mismatch(kSignatureMismatch);
   if (sig->prehashed) {
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
-      return std::unexpected(std::string("BLAKE2b-512 nicht verfügbar"));
+      return std::unexpected(std::string(kBlake2bUnavailable));
     }
     auto read = read_all(fd, [&](const char* data, size_t n) { return EVP_DigestUpdate(ctx.get(), data, n) == 1; });
     if (!read) return read;
     unsigned char digest[64];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1 || size != 64) {
-      return std::unexpected(std::string("BLAKE2b-512 fehlgeschlagen"));
+      return std::unexpected(std::string(kBlake2bFailed));
     }
     if (!ed25519_verify(key, sig->signature.data(), digest, size)) return std::unexpected(mismatch);
   } else {
@@ -167,7 +169,7 @@ std::expected<void, std::string> verify_fd(int fd, std::string_view signature_te
   std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
   global += sig->trusted_comment;
   if (!ed25519_verify(key, sig->global_signature.data(), global.data(), global.size())) {
-    return std::unexpected(std::string("Signatur ungültig: der signierte Kommentar wurde verändert"));
+    return std::unexpected(std::string(kTrustedCommentChanged));
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include "platform/fatal.hpp"
 #include "runtime/runtime.hpp"
 #include "update/address.hpp"
+#include "update/texts.hpp"
 
 namespace quorvel::update {
 
@@ -12,16 +13,16 @@ Updater::Updater(std::shared_ptr<const api::HttpClient> client, UpdaterConfig co
 boost::asio::awaitable<std::expected<std::optional<Release>, std::string>> Updater::check() {
   if (!key_) {
     std::call_once(key_warning_, [this] {
-      platform::warn_line("Warnung: Selbst-Update abgeschaltet: " + key_.error());
+      platform::warn_line(std::string(kSelfUpdateOffWarning) + key_.error());
     });
     co_return std::nullopt;
   }
   if (auto safe = check_fetch_address(config_.endpoint); !safe) co_return std::unexpected(safe.error());
   api::HttpRequest request{.method = "GET", .url = config_.endpoint, .headers = {{"Accept", "application/json"}}};
   auto response = co_await client_->perform(std::move(request));
-  if (!response) co_return std::unexpected("Update-Feed nicht erreichbar: " + response.error().message);
+  if (!response) co_return std::unexpected(std::string(kFeedUnreachablePrefix) + response.error().message);
   if (response->head.status != 200) {
-    co_return std::unexpected("Update-Feed nicht erreichbar: HTTP " + std::to_string(response->head.status));
+    co_return std::unexpected(std::string(kFeedUnreachablePrefix) + "HTTP " + std::to_string(response->head.status));
   }
   co_return release_for(response->body, config_.running, config_.target.kind);
 }

@@ -256,7 +256,9 @@ TEST_F(Operations, EachSendsItsRequestAndReadsItsAnswerKind) {
     EXPECT_EQ(seen[0].target, row.target);
     EXPECT_EQ(seen[0].user_agent, "QuorvelClient/0.12.0");
     EXPECT_EQ(seen[0].has_authorization, row.bearer);
-    if (row.bearer) EXPECT_EQ(seen[0].authorization, "Bearer tok");
+    if (row.bearer) {
+      EXPECT_EQ(seen[0].authorization, "Bearer tok");
+    }
     EXPECT_EQ(seen[0].has_content_type, row.body != nullptr);
     if (row.body != nullptr) {
       EXPECT_EQ(seen[0].body, row.body);

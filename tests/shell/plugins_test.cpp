@@ -265,7 +265,9 @@ TEST(Plugins, CloseRequestGoesToAListeningPageAndItsFallbacksOtherwise) {
     f.host.tray = c.tray;
     f.host.window->page_alive = c.page_alive;
     f.host.window->choice = c.choice;
-    if (c.listen) ASSERT_TRUE(f.call("event", "listen", {{"event", "quorvel://close-requested"}}));
+    if (c.listen) {
+      ASSERT_TRUE(f.call("event", "listen", {{"event", "quorvel://close-requested"}}));
+    }
     if (c.reload_after_listen) f.host.window->load += 1;
     ASSERT_EQ(f.call("window", "close"), PluginAnswer("null")) << c.name;
     EXPECT_EQ(f.host.log, c.log) << c.name;

@@ -296,7 +296,11 @@ GtkDialog* open_file_chooser() { return visible_dialog(GTK_TYPE_FILE_CHOOSER_DIA
 
 std::vector<std::string> button_labels(GtkDialog* dialog) {
   std::vector<std::string> out;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(dialog)));
+  // The action area is deprecated API, but it is where a message box keeps its buttons.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* area = gtk_dialog_get_action_area(dialog);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   for (GList* c = children; c; c = c->next) {
     if (GTK_IS_BUTTON(c->data)) out.push_back(gtk_button_get_label(GTK_BUTTON(c->data)));
   }

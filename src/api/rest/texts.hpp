@@ -1,5 +1,5 @@
 #pragma once
-// The one text a failed command shows the player.
+// The one text a failed command shows the player, and the API layer's other exact texts.
 #include <string>
 
 #include "api/rest/error_object.hpp"
@@ -8,6 +8,8 @@ namespace quorvel::api::rest {
 
 inline constexpr std::string_view kSessionExpiredText =
     "Sitzung abgelaufen. Bitte melde dich erneut an.";
+// Start-up cannot go on without its HTTP client.
+inline constexpr std::string_view kHttpClientFailedPrefix = "HTTP-Client konnte nicht erstellt werden: ";
 
 // 401: the session text (the web UI logs out on exactly this text); else the own text.
 std::string api_error_text(ErrorObject failure);

@@ -1,5 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it, vi } from 'vitest'
+import GameDetail from '../../src/components/GameDetail.vue'
 import GameLibrary from '../../src/components/GameLibrary.vue'
 import { coalesceByFrame, downloadProgressText, gameStateLabel, readLastGame } from '../../src/components/library.js'
 import { pending } from '../support/fakeNative.js'
@@ -321,6 +322,26 @@ describe('feedback, notifications and sign-out', () => {
     } finally {
       vi.useRealTimers()
     }
+  })
+
+  it('an older feedback load answering last leaves the newer answer on the page', async () => {
+    const standard = sampleLauncher().api_list_my_feedback
+    const held = []
+    const wrapper = await mountLibrary({
+      api_list_my_feedback: () =>
+        commands('api_list_my_feedback').length === 2 ? new Promise((resolve) => held.push(resolve)) : standard(),
+    })
+    const detail = wrapper.findComponent(GameDetail)
+    detail.vm.$emit('feedback-changed')
+    await flushPromises()
+    detail.vm.$emit('feedback-changed')
+    await flushPromises()
+    expect(wrapper.find('.game-row-badge').text()).toBe('2')
+    // The first reload answers last, with a list older than the second one.
+    held[0]([])
+    await flushPromises()
+    expect(commands('api_list_my_feedback')).toHaveLength(3)
+    expect(wrapper.find('.game-row-badge').text()).toBe('2')
   })
 
   it('a notification opens its game on the requested tab; one of an unknown game opens nothing', async () => {

@@ -1,0 +1,39 @@
+#pragma once
+// The exact texts of the application's start-up, configuration and download folder, in one
+// place so they can be read side by side; tests compare them byte for byte.
+#include <string_view>
+
+namespace quorvel::app {
+
+// The configuration file.
+inline constexpr std::string_view kConfigReadFailedPrefix = "Konfigurationsdatei konnte nicht gelesen werden: ";
+inline constexpr std::string_view kConfigSaveFailedPrefix = "Konfiguration konnte nicht gespeichert werden: ";
+inline constexpr std::string_view kConfigFolderFailedPrefix = "Konfigurationsordner konnte nicht erstellt werden: ";
+inline constexpr std::string_view kConfigSerializeFailedPrefix = "Konfiguration konnte nicht serialisiert werden: ";
+
+// Start-up's warnings: it goes on with the defaults.
+inline constexpr std::string_view kConfigFolderFailedWarning =
+    "Warnung: Konfigurationsordner konnte nicht erstellt werden: ";
+inline constexpr std::string_view kConfigLoadFailedWarning = "Warnung: Konfiguration konnte nicht geladen werden: ";
+inline constexpr std::string_view kConfigSaveFailedWarning = "Warnung: Konfiguration konnte nicht gespeichert werden: ";
+inline constexpr std::string_view kUnreadableConfigNotKept =
+    "Die unlesbare Konfiguration konnte nicht gesichert werden: ";
+inline constexpr std::string_view kStoredDownloadDirInvalidWarning =
+    "Warnung: Gespeichertes Download-Verzeichnis ist ungültig: ";
+inline constexpr std::string_view kStoredDownloadDirFailedWarning =
+    "Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kDefaultDownloadDirFailedWarning =
+    "Warnung: Standard-Download-Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kFallbackDownloadDirWarning =
+    "Warnung: Fallback-Download-Verzeichnis konnte nicht validiert werden";
+
+// The download folder the player chooses.
+inline constexpr std::string_view kInvalidDownloadDir =
+    "Das ausgewählte Download-Verzeichnis ist kein gültiger Speicherort";
+inline constexpr std::string_view kDownloadDirFailedPrefix = "Download-Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kDownloadDirUnvalidatedPrefix = "Download-Verzeichnis konnte nicht validiert werden: ";
+
+inline constexpr std::string_view kContextFailed =
+    "Der generierte Anwendungskontext ist bei der Erstellung fehlgeschlagen";
+
+}  // namespace quorvel::app

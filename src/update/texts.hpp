@@ -1,0 +1,53 @@
+#pragma once
+// The exact texts of updating the launcher itself (feed, download, signature, install), in
+// one place so they can be read side by side; tests compare them byte for byte.
+#include <string_view>
+
+namespace quorvel::update {
+
+// The feed.
+inline constexpr std::string_view kFeedUnreachablePrefix = "Update-Feed nicht erreichbar: ";
+inline constexpr std::string_view kFeedInvalidPrefix = "Update-Feed ungültig: ";
+inline constexpr std::string_view kFeedNoPackagePrefix = "Update-Feed enthält kein Paket für ";
+inline constexpr std::string_view kInvalidAddressPrefix = "ungültige Adresse: ";
+inline constexpr std::string_view kSelfUpdateOffWarning = "Warnung: Selbst-Update abgeschaltet: ";
+
+// The download.
+inline constexpr std::string_view kDownloadFolderFailedPrefix = "Download-Ordner konnte nicht angelegt werden: ";
+inline constexpr std::string_view kPackageNotCreatedPrefix = "Paket konnte nicht angelegt werden: ";
+inline constexpr std::string_view kPackageNotSavedPrefix = "Paket konnte nicht gespeichert werden: ";
+
+// The signature.
+inline constexpr std::string_view kPackageNotReadPrefix = "Paket konnte nicht gelesen werden: ";
+inline constexpr std::string_view kChecksumFailed = "Prüfsumme fehlgeschlagen";
+inline constexpr std::string_view kNotBase64 = "kein gültiges Base64";
+inline constexpr std::string_view kKeyLinesMissing =
+    "kein minisign-Schlüssel: erwartet werden eine Kommentarzeile und eine Schlüsselzeile";
+inline constexpr std::string_view kKeyNotEd25519 =
+    "kein minisign-Schlüssel: die Schlüsselzeile ist kein Ed25519-Schlüssel";
+inline constexpr std::string_view kNoBuiltInKey = "kein öffentlicher Schlüssel eingebaut";
+inline constexpr std::string_view kBuiltInKeyPrefix = "der öffentliche Schlüssel ist ";
+inline constexpr std::string_view kSignatureInvalidPrefix = "Signatur ungültig: ";
+inline constexpr std::string_view kSignatureNotFourLines = "erwartet werden vier Zeilen";
+inline constexpr std::string_view kSignatureNoComment = "Kommentarzeile fehlt";
+inline constexpr std::string_view kSignatureLineIncomplete = "die Signaturzeile ist unvollständig";
+inline constexpr std::string_view kSignatureUnknownAlgorithm = "unbekanntes Verfahren";
+inline constexpr std::string_view kGlobalSignatureIncomplete = "die globale Signatur ist unvollständig";
+inline constexpr std::string_view kSignedByOtherKey =
+    "Signatur ungültig: das Paket ist mit einem anderen Schlüssel signiert";
+inline constexpr std::string_view kSignatureMismatch = "Signatur ungültig: das Paket passt nicht zur Signatur";
+inline constexpr std::string_view kBlake2bUnavailable = "BLAKE2b-512 nicht verfügbar";
+inline constexpr std::string_view kBlake2bFailed = "BLAKE2b-512 fehlgeschlagen";
+inline constexpr std::string_view kTrustedCommentChanged =
+    "Signatur ungültig: der signierte Kommentar wurde verändert";
+
+// The install.
+inline constexpr std::string_view kNoSelfUpdate = "Diese Installation aktualisiert sich nicht selbst.";
+inline constexpr std::string_view kAppImageNotReplaced = "AppImage konnte nicht ersetzt werden";
+inline constexpr std::string_view kAppImagePathNotAbsolute = ": APPIMAGE nennt keinen absoluten Pfad";
+inline constexpr std::string_view kInstallNotStartedPrefix = "Installation konnte nicht gestartet werden (";
+inline constexpr std::string_view kInstallNotFollowed = "Installation nicht verfolgbar";
+inline constexpr std::string_view kInstallNotPermitted = "Installation abgebrochen: keine Berechtigung erteilt";
+inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
+
+}  // namespace quorvel::update
