@@ -44,8 +44,8 @@ void EntryDownload::open() {
 
 void EntryDownload::start_writeback(int64_t written) {
 #ifdef __linux__
-  // Hands the written range to the disk now, so the flush before the check waits only for
-  // the tail instead of the whole file. Failures surface at that flush.
+  // Hands the written range to the disk now, so the flush pass before the swap waits only
+  // for the tail instead of the whole file. Failures surface at that pass.
   pending_writeback_ += written;
   if (pending_writeback_ < kWritebackStep) return;
   ::sync_file_range(fd_, writeback_offset_, pending_writeback_, SYNC_FILE_RANGE_WRITE);
@@ -88,12 +88,21 @@ std::expected<void, std::string> EntryDownload::finish(const std::optional<std::
   if (read_error && !stopped_for_size_) {
     return std::unexpected("Download von " + entry_.file_name + " abgebrochen: " + *read_error);
   }
-  if (::fsync(fd_) != 0) return std::unexpected(std::string(kSaveFailed) + platform::os_error_text(errno));
   auto verified = verify_download(entry_, received_, digest_);
   if (::close(std::exchange(fd_, -1)) != 0 && verified) {
     return std::unexpected(std::string(kSaveFailed) + platform::os_error_text(errno));
   }
   return verified;
+}
+
+std::expected<void, std::string> flush_staging(const InstallFs& files, const fs::path& staging) {
+  // syncfs reports the write-back failures of the whole file system (Linux 5.8 and later),
+  // so one call covers every file; the folders follow so the names are durable too.
+  if (auto synced = files.sync_file_system(staging); !synced) {
+    return std::unexpected(std::string(kSaveFailed) + synced.error());
+  }
+  sync_folder_tree(files, staging);
+  return {};
 }
 
 }  // namespace quorvel::games

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "games/install_fs.hpp"
 #include "games/verify.hpp"
 #include "games/views.hpp"
 
@@ -43,8 +44,8 @@ class EntryDownload {
   void open();
   // One piece of the body; false stops reading (too many bytes, or a kept failure).
   bool feed(std::span<const char> piece);
-  // The body ended; read_error is the HTTP client's text when reading it failed. Flushes
-  // the file to disk, then checks size and digest.
+  // The body ended; read_error is the HTTP client's text when reading it failed. Checks
+  // size and digest; the file reaches the disk only with flush_staging.
   std::expected<void, std::string> finish(const std::optional<std::string>& read_error);
 
   bool opened() const { return opened_; }
@@ -67,5 +68,10 @@ class EntryDownload {
   bool stopped_for_size_ = false;
   std::optional<std::string> failure_;
 };
+
+// After the last file and before the swap: every file and folder below staging goes to
+// disk in one pass, so no single file's flush holds up the next download. A failure is the
+// save failure with the system's text. Blocking.
+std::expected<void, std::string> flush_staging(const InstallFs& files, const std::filesystem::path& staging);
 
 }  // namespace quorvel::games

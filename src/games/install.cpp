@@ -114,8 +114,8 @@ Result clear_staging(const InstallFs& files, const InstallFolders& folders) {
 boost::asio::awaitable<Result> download_entries(app::AppState& state, const std::string& version_slug,
                                                 const std::vector<ManifestEntryView>& entries,
                                                 const fs::path& staging, ProgressCounter& progress) {
-  // Files are downloaded one after the other; each is flushed and checked on the blocking
-  // pool while the next ones download, all before the swap, and a failure is reported in
+  // Files are downloaded one after the other; each is checked on the blocking pool while the
+  // next ones download, all are flushed in one pass before the swap, and a failure is reported in
   // manifest order (an earlier file's failed check before a later file's failed request).
   CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight);
   for (const auto& entry : entries) {
@@ -187,6 +187,8 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
   ProgressCounter progress{.total = total, .sink = std::move(on_progress)};
   Result downloaded = co_await download_entries(state, version_slug, entries, folders.staging, progress);
   if (!downloaded) co_return downloaded;
+  Result flushed = co_await runtime::run_blocking([&] { return flush_staging(files, folders.staging); });
+  if (!flushed) co_return flushed;
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
   if (!swapped) co_return swapped;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/sys_error.hpp"
 
 namespace quorvel::games {
@@ -34,6 +36,21 @@ void InstallFs::sync_folder(const fs::path& folder) const {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+std::expected<void, std::string> InstallFs::sync_file_system(const fs::path& folder) const {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+#ifdef __linux__
+  const int synced = ::syncfs(fd);
+#else
+  ::sync();  // reports nothing: only Linux tells of write-back failures here
+  const int synced = 0;
+#endif
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0) return std::unexpected(platform::os_error_text(error));
+  return {};
 }
 
 const InstallFs& real_install_fs() {

@@ -18,6 +18,9 @@ class InstallFs {
                                                   const std::filesystem::path& to) const;
   // Forces a folder's entries to disk; best effort.
   virtual void sync_folder(const std::filesystem::path& folder) const;
+  // Forces everything written to the file system that holds the folder to disk, reporting
+  // any write-back failure since the folder was opened or not yet reported to anyone.
+  virtual std::expected<void, std::string> sync_file_system(const std::filesystem::path& folder) const;
 };
 
 // The real file system.

@@ -13,9 +13,10 @@ namespace quorvel::games {
 
 class FaultyFs : public InstallFs {
  public:
-  enum class Op { None, RemoveStaging, RemoveBackup, MoveAside, Activate, ActivateAndPutBack };
+  enum class Op { None, RemoveStaging, RemoveBackup, MoveAside, Activate, ActivateAndPutBack, SyncFileSystem };
   static constexpr std::string_view kDenied = "Permission denied (os error 13)";
   static constexpr std::string_view kBusy = "Device or resource busy (os error 16)";
+  static constexpr std::string_view kIo = "Input/output error (os error 5)";
 
   FaultyFs(Op op, InstallFolders folders) : op_(op), folders_(std::move(folders)) {}
 
@@ -45,6 +46,23 @@ class FaultyFs : public InstallFs {
     }
     return InstallFs::rename(from, to);
   }
+
+  std::expected<void, std::string> sync_file_system(const std::filesystem::path& folder) const override {
+    // What the flush pass found: the folder's files in name order, and whether a version
+    // had been swapped in by then.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), folder).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string seen = folder.string() + ":";
+    for (const auto& n : names) seen += " " + n;
+    if (std::filesystem::exists(folders_.version)) seen += " (version in place)";
+    synced.push_back(seen);
+    if (op_ == Op::SyncFileSystem) return std::unexpected(std::string(kIo));
+    return InstallFs::sync_file_system(folder);
+  }
+  mutable std::vector<std::string> synced;
 
  private:
   Op op_;

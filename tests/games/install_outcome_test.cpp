@@ -84,6 +84,8 @@ TEST_F(InstallOutcomeTest, EveryEndLeavesItsRowOfTheTable) {
        kOld, "", kBackupPart, false},
       {"version cannot move aside", "g-new", Op::MoveAside, false,
        "Vorherige Installation konnte nicht ersetzt werden: " + busy, kOld, "", "", false},
+      {"files cannot be flushed", "g-new", Op::SyncFileSystem, false,
+       "Spieldatei konnte nicht gespeichert werden: " + std::string(FaultyFs::kIo), kOld, "", kBackupLeftover, false},
       {"staging cannot move in", "g-new", Op::Activate, false,
        "Installation konnte nicht aktiviert werden: " + busy, kOld, "", "", false},
       {"nor can the old one move back", "g-new", Op::ActivateAndPutBack, false,

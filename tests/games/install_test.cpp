@@ -69,6 +69,15 @@ TEST_F(InstallTest, FirstInstallPutsTheFilesInPlaceAndRecordsThem) {
   EXPECT_TRUE(progress().empty());
 }
 
+TEST_F(InstallTest, OneFlushPassAfterTheLastFileAndBeforeTheSwap) {
+  serve_version("g-1.0", {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"c.txt", "c"}});
+  start();
+  FaultyFs files(FaultyFs::Op::None, install_folders(downloads(), "1.0"));
+  ASSERT_EQ(install(7, "g-1.0", "1.0", files), (std::expected<void, std::string>{}));
+  EXPECT_EQ(files.synced, std::vector<std::string>{staging("1.0").string() + ": a.txt c.txt sub/b.txt"});
+  EXPECT_EQ(read_file(downloads() / "1.0/sub/b.txt"), "b");
+}
+
 TEST_F(InstallTest, UpdateReplacesTheRecordAndRemovesTheOldFolder) {
   serve_version("g-1.0", {{"a.txt", "one"}});
   serve_version("g-1.1", {{"a.txt", "one dot one"}});
