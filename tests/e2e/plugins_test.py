@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,8 +32,14 @@ window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
 
 def x_window(title=TITLE):
     """What the X server says about the window with this title: id, position, size, mapping."""
-    out = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
-    if out.returncode != 0:
+    # xwininfo walks the whole window tree and fails when a window of another process comes
+    # or goes meanwhile (as around a second start), so a failure is asked again a few times.
+    for _ in range(20):
+        out = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
+        if out.returncode == 0:
+            break
+        time.sleep(0.1)
+    else:
         return None
     info = {"id": re.search(r"Window id: (0x[0-9a-f]+)", out.stdout).group(1)}
     for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
