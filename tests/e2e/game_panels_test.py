@@ -125,8 +125,16 @@ class GamePanelsTest(DevServerCase):
                                      if line.startswith("poll answer ")], "the recorded answer")
         self.assertEqual(recorded, ['poll answer schwierigkeit {"comment":null,"options":["passt"]}'])
 
-        self.click(self.in_poll("Welche Musik wünschst du dir im Hangar?", ".btn-link", "Nicht mehr fragen"))
-        wait_for(lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"), "the dismissal")
+        # The cards may still be settling after the thanks replaced the form, and a click on a
+        # card that moved meanwhile lands beside it: press again until the server has it.
+        def dismissed():
+            if self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"):
+                return True
+            button = self.in_poll("Welche Musik wünschst du dir im Hangar?", ".btn-link", "Nicht mehr fragen")
+            if button:
+                self.click(button)
+            return False
+        wait_for(dismissed, "the dismissal", pause=1.0)
         toggle = wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
                           "the dismissed polls' toggle")
         self.assertNotIn("Welche Musik wünschst du dir im Hangar?", self.texts(".poll-question"))
