@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "replies.hpp"
 #include "routes.hpp"
 
 namespace quorvel::devserver {
@@ -30,27 +31,9 @@ std::string now_utc() {
   return buffer;
 }
 
-void send_json(httplib::Response& res, const json& value, int status = 200) {
-  res.status = status;
-  res.set_content(value.dump(), "application/json");
-}
-
-void refuse(httplib::Response& res, int status, const std::string& message) {
-  send_json(res, json{{"message", message}}, status);
-}
-
 json parse_body(const httplib::Request& req) {
   json body = json::parse(req.body, nullptr, false);
   return body.is_discarded() ? json::object() : body;
-}
-
-int query_int(const httplib::Request& req, const char* key, int fallback) {
-  if (!req.has_param(key)) return fallback;
-  try {
-    return std::stoi(req.get_param_value(key));
-  } catch (...) {
-    return fallback;
-  }
 }
 
 json author(const char* name, bool team) { return json{{"name", name}, {"team", team}}; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "replies.hpp"
 #include "routes.hpp"
 
 namespace quorvel::devserver {
@@ -112,11 +113,6 @@ nlohmann::json version_json(const SampleVersion& v, const std::string& os, const
           {"architecture", architecture},
           {"releaseNotes", v.release_notes},
           {"createdAt", v.created_at}};
-}
-
-void send_json(httplib::Response& res, const nlohmann::json& body, int status = 200) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
 }
 
 }  // namespace

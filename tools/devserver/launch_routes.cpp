@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "replies.hpp"
 #include "routes.hpp"
 
 namespace quorvel::devserver {
@@ -77,11 +78,6 @@ std::string random_ticket() {
     out += hex[b & 0x0f];
   }
   return out;
-}
-
-void send_json(httplib::Response& res, const nlohmann::json& body, int status = 200) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
 }
 
 // The sign-in routes hold the tokens; here any bearer token passes.

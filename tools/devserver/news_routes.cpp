@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "replies.hpp"
 #include "routes.hpp"
 
 namespace quorvel::devserver {
@@ -16,24 +17,6 @@ using nlohmann::json;
 
 constexpr int64_t kGameId = 1;
 constexpr const char* kGameSlug = "sternenfall";
-
-void send_json(httplib::Response& res, const json& value, int status = 200) {
-  res.status = status;
-  res.set_content(value.dump(), "application/json");
-}
-
-void refuse(httplib::Response& res, int status, const std::string& message) {
-  send_json(res, json{{"message", message}}, status);
-}
-
-int query_int(const httplib::Request& req, const char* key, int fallback) {
-  if (!req.has_param(key)) return fallback;
-  try {
-    return std::stoi(req.get_param_value(key));
-  } catch (...) {
-    return fallback;
-  }
-}
 
 json nullable(const char* text) { return text ? json(text) : json(nullptr); }
 
