@@ -43,7 +43,7 @@ class FeedbackTest(launcher_suite.DevServerCase):
             raise
 
     def sign_in_to_library(self):
-        self.click(wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")[0])
+        self.press_login()
         wait_for(lambda: len(self.find(".game-row")) == 2, "the player's games")
         self.click(self.by_text(".nav-item", "Bibliothek"))
         wait_for(lambda: self.find(".game-card"), "the library's cards")

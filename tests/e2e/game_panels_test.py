@@ -57,7 +57,7 @@ class GamePanelsTest(DevServerCase):
         wait_for(lambda: self.text(".tab.active span") == label, f"the tab {label}")
 
     def sign_in_and_open_the_game(self):
-        self.click(wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")[0])
+        self.press_login()
         wait_for(lambda: len(self.find(".game-row")) == 2, "the player's games")
         self.click(self.by_text(".game-row", "Sternenfall", ".game-row-name"))
         wait_for(lambda: self.text(".hero-name") == "Sternenfall", "the game's page")

@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 import urllib.request
 
@@ -100,6 +101,16 @@ class LauncherUnderDriver:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
+def wait_for_briefly(condition, seconds=3.0):
+    """condition() once it holds, or None after a few seconds."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value or None
+        time.sleep(0.1)
+
+
 def read_lines(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -177,6 +188,24 @@ class PageDriving:
         # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.
         self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
         self.session.post(f"/element/{element_id}/click")
+
+    def press_login(self):
+        """Clicks "Anmelden oder registrieren" until the page waits for the browser. A click lands
+        at the button's place when it is sent; the window still taking its size under load can
+        move the button away from it, and that click then finds nothing."""
+        from webdriver import wait_for
+
+        wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")
+
+        def pressed():
+            if self.find(".login-hint"):
+                return True
+            button = self.find(".login-button.btn-primary")
+            if not button:
+                return True  # signed in already
+            self.click(button[0])
+            return wait_for_briefly(lambda: self.find(".login-hint") or not self.find(".login-button.btn-primary"))
+        wait_for(pressed, "the login button to take a click", pause=0.5)
 
     def type_text(self, element_id, text):
         self.session.post(f"/element/{element_id}/value", {"text": text})

@@ -156,8 +156,7 @@ class MainRoadTest(PageDriving, unittest.TestCase):
             raise
 
     def sign_in(self):
-        login = wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")
-        self.click(login[0])
+        self.press_login()
 
         # The browser got the sign-in page and was sent back to the launcher's own listener.
         def browsed():
