@@ -72,8 +72,13 @@ struct BodyStream {
   std::function<void(const HttpHead&)> on_head;
   // Where on_head and on_chunk run, one call at a time while the transfer holds still
   // (file work: the blocking pool). Without it they run on the client's thread and must
-  // return at once.
+  // return at once. With it, the head and the first piece travel in one call.
   std::optional<boost::asio::any_io_executor> consumer;
+  // With a consumer: a success body that arrived whole, with its head and its end, before
+  // anything went to the consumer (a small file in one read) comes here instead of on_head
+  // and on_chunk, on the client's thread; it must keep the bytes and return at once. Saves
+  // the trips to the consumer and back for a body that needs no more waiting.
+  std::function<void(const HttpHead&, std::string body)> on_whole;
 };
 
 class HttpClient {

@@ -132,8 +132,34 @@ void HttpClient::Loop::finish(Running& r, HttpResult outcome) {
   if (!outcome) r.transfer->drop_waiting();
   r.outcome = std::move(outcome);
   r.idle.cancel();
+  dispatch(r);
+}
+
+void HttpClient::Loop::dispatch(Running& r) {
+  detail::Transfer& t = *r.transfer;
   // A consumer call still running uses the caller's stream: the caller waits for it.
-  if (!r.transfer->consumer_busy()) hand_back(r.transfer->id());
+  if (t.consumer_busy()) return;
+  if (r.outcome && r.outcome->has_value() && t.hand_whole()) return hand_back(t.id());
+  if (t.has_waiting()) return t.hand_next();
+  if (r.outcome) return hand_back(t.id());
+  if (t.paused() && r.in_multi) {
+    const uint64_t id = t.id();
+    t.resumed();
+    curl_easy_pause(t.easy(), CURLPAUSE_CONT);
+    collect_finished();
+    // What curl delivered on resuming goes on too.
+    if (auto it = running_.find(id); it != running_.end()) dispatch(*it->second);
+  }
+}
+
+void HttpClient::Loop::dispatch_waiting() {
+  dispatching_.clear();
+  for (const auto& [id, r] : running_) {
+    if (!r->outcome && r->transfer->has_waiting() && !r->transfer->consumer_busy()) dispatching_.push_back(id);
+  }
+  for (uint64_t id : dispatching_) {
+    if (auto it = running_.find(id); it != running_.end()) dispatch(*it->second);
+  }
 }
 
 void HttpClient::Loop::hand_back(uint64_t id) {
@@ -152,19 +178,13 @@ void HttpClient::Loop::consumer_returned(uint64_t id, bool accepted) {
   auto it = running_.find(id);
   if (it == running_.end()) return;
   Running& r = *it->second;
-  if (!accepted) r.transfer->drop_waiting();
-  const bool resume = r.transfer->consumer_done();
-  if (r.outcome) {
-    if (!accepted && r.outcome->has_value()) r.outcome = std::unexpected(r.transfer->receiver_error());
-    if (!r.transfer->consumer_busy()) hand_back(id);
-    return;
+  r.transfer->consumer_returned();
+  if (!accepted) {
+    r.transfer->drop_waiting();
+    if (!r.outcome) return finish(r, std::unexpected(r.transfer->receiver_error()));
+    if (r.outcome->has_value()) r.outcome = std::unexpected(r.transfer->receiver_error());
   }
-  if (!accepted) return finish(r, std::unexpected(r.transfer->receiver_error()));
-  if (resume && r.in_multi) {
-    r.transfer->resumed();
-    curl_easy_pause(r.transfer->easy(), CURLPAUSE_CONT);
-    collect_finished();
-  }
+  dispatch(r);
 }
 
 void HttpClient::Loop::arm_idle(Running& r, Clock::time_point at) {
@@ -192,7 +212,13 @@ int HttpClient::Loop::on_timer(CURLM*, long timeout_ms, void* user) {
     loop->timer_.cancel();
     return 0;
   }
-  // curl must not be called back from inside itself: the timer fires from the loop.
+  // curl must not be called back from inside itself: the timer fires from the loop. A
+  // timeout of 0 (a transfer just added) is a plain post, which costs no timer round.
+  if (timeout_ms == 0) {
+    loop->timer_.cancel();
+    asio::post(loop->io_, [loop] { loop->act(CURL_SOCKET_TIMEOUT, 0); });
+    return 0;
+  }
   loop->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
   loop->timer_.async_wait([loop](const boost::system::error_code& ec) {
     if (!ec) loop->act(CURL_SOCKET_TIMEOUT, 0);
@@ -311,6 +337,8 @@ void HttpClient::Loop::act(curl_socket_t s, int bits) {
   int running = 0;
   curl_multi_socket_action(multi_, s, bits, &running);
   collect_finished();
+  // Everything this event brought is in; a head and its first pieces leave in one call.
+  dispatch_waiting();
 }
 
 void HttpClient::Loop::collect_finished() {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "api/http_client.hpp"
 #include "api/http_transfer.hpp"
@@ -75,6 +76,10 @@ struct HttpClient::Loop : std::enable_shared_from_this<HttpClient::Loop> {
   void arm_idle(Running& r, std::chrono::steady_clock::time_point at);
   void idle_check(uint64_t id);
   void finish(Running& r, HttpResult outcome);
+  // Hands what waits to the consumer, or, once nothing waits and the transfer has ended,
+  // the outcome to the caller; resumes a held transfer whose pieces are all handed on.
+  void dispatch(Running& r);
+  void dispatch_waiting();
   void hand_back(uint64_t id);
   void consumer_call(uint64_t id, std::function<bool()> call);
   void consumer_returned(uint64_t id, bool accepted);
@@ -91,6 +96,7 @@ struct HttpClient::Loop : std::enable_shared_from_this<HttpClient::Loop> {
   detail::SocketHooks hooks_;
   std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
   std::map<uint64_t, std::unique_ptr<Running>> running_;
+  std::vector<uint64_t> dispatching_;
   std::atomic<uint64_t> ids_{0};
   std::atomic<std::size_t> in_flight_{0};
   std::atomic<bool> closing_{false};

@@ -112,25 +112,14 @@ void Transfer::begin_head() {
     mode_ = Mode::Discard;
   } else if (stream_ != nullptr && stream_->stream_body && stream_->stream_body(head)) {
     mode_ = Mode::Stream;
-    if (stream_->on_head) {
-      if (stream_->consumer) {
-        const BodyStream* stream = stream_;
-        hand_over([stream, head] {
-          stream->on_head(head);
-          return true;
-        });
-      } else {
-        stream_->on_head(head);
-      }
+    if (stream_->consumer) {
+      head_waiting_ = head;
+    } else if (stream_->on_head) {
+      stream_->on_head(head);
     }
   } else {
     mode_ = Mode::Buffer;
   }
-}
-
-void Transfer::hand_over(std::function<bool()> call) {
-  consumer_busy_ = true;
-  hand_to_consumer(std::move(call));
 }
 
 size_t Transfer::take_piece(const char* data, size_t n) {
@@ -139,11 +128,6 @@ size_t Transfer::take_piece(const char* data, size_t n) {
       aborted_by_receiver_ = true;
       return 0;
     }
-    return n;
-  }
-  if (!consumer_busy_) {
-    const BodyStream* stream = stream_;
-    hand_over([stream, piece = std::string(data, n)] { return stream->on_chunk(piece); });
     return n;
   }
   if (waiting_.size() + n <= kWaitingLimit) {
@@ -155,18 +139,32 @@ size_t Transfer::take_piece(const char* data, size_t n) {
   return CURL_WRITEFUNC_PAUSE;
 }
 
-bool Transfer::consumer_done() {
-  if (!waiting_.empty()) {
-    // One call takes at most what one read from the socket could bring.
-    const size_t n = std::min(waiting_.size(), static_cast<size_t>(kConsumerBufferSize));
-    std::string piece = waiting_.substr(0, n);
-    waiting_.erase(0, n);
-    const BodyStream* stream = stream_;
-    hand_over([stream, piece = std::move(piece)] { return stream->on_chunk(piece); });
-    return false;
+void Transfer::hand_next() {
+  const BodyStream* stream = stream_;
+  std::optional<HttpHead> head = std::exchange(head_waiting_, std::nullopt);
+  if (!stream->on_head) head.reset();
+  // One call takes at most what one read from the socket could bring.
+  std::string piece;
+  if (waiting_.size() <= static_cast<size_t>(kConsumerBufferSize)) {
+    piece = std::exchange(waiting_, std::string());
+  } else {
+    piece = waiting_.substr(0, kConsumerBufferSize);
+    waiting_.erase(0, kConsumerBufferSize);
   }
-  consumer_busy_ = false;
-  return paused_;
+  consumer_busy_ = true;
+  handed_any_ = true;
+  hand_to_consumer([stream, head = std::move(head), piece = std::move(piece)] {
+    if (head) stream->on_head(*head);
+    return piece.empty() || stream->on_chunk(piece);
+  });
+}
+
+bool Transfer::hand_whole() {
+  if (handed_any_ || !head_waiting_ || !stream_->on_whole) return false;
+  const HttpHead head = *std::exchange(head_waiting_, std::nullopt);
+  handed_any_ = true;
+  stream_->on_whole(head, std::exchange(waiting_, std::string()));
+  return true;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -242,6 +240,7 @@ std::expected<CURL*, TransportError> Transfer::start_hop(CURLSH* share, const So
   response_ = HttpResponse{};
   mode_ = Mode::Undecided;
   head_done_ = too_large_ = aborted_by_receiver_ = false;
+  head_waiting_.reset();
   last_dl_ = last_ul_ = 0;
   errbuf_[0] = '\0';
   touch();

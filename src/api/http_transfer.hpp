@@ -66,14 +66,20 @@ class Transfer {
   std::chrono::steady_clock::time_point last_activity() const { return last_activity_; }
   void touch() { last_activity_ = std::chrono::steady_clock::now(); }
 
-  // A streamed body that goes to a consumer elsewhere: pieces arrive here and leave one
-  // call at a time; the loop sets how a call is handed over.
+  // A streamed body that goes to a consumer elsewhere: head and pieces wait here until the
+  // loop, once curl's callbacks of a socket event are over, hands them on one call at a time;
+  // the loop sets how a call is handed over.
   std::function<void(std::function<bool()>)> hand_to_consumer;
   bool consumer_busy() const { return consumer_busy_; }
-  // The consumer's call ended: hands on what came in meanwhile; true when the transfer was
-  // held and is to resume now.
-  bool consumer_done();
-  // The consumer refused a piece or the transfer ended early: what waits is not handed on.
+  bool has_waiting() const { return head_waiting_.has_value() || !waiting_.empty(); }
+  // One call to the consumer: the head if it waits, and the next piece.
+  void hand_next();
+  // The body has ended with success and nothing of it went to the consumer yet: hands it
+  // whole to the stream's on_whole, when there is one. False leaves it to hand_next.
+  bool hand_whole();
+  void consumer_returned() { consumer_busy_ = false; }
+  // The consumer refused a piece or the transfer ended early: the pieces that wait are not
+  // handed on (a head that waits still is, so the consumer knows the answer had begun).
   void drop_waiting() { waiting_.clear(); }
   bool paused() const { return paused_; }
   void resumed() {
@@ -95,7 +101,6 @@ class Transfer {
   enum class Mode { Undecided, Discard, Buffer, Stream };
 
   void begin_head();
-  void hand_over(std::function<bool()> call);
   size_t take_piece(const char* data, size_t n);
 
   uint64_t id_;
@@ -121,8 +126,10 @@ class Transfer {
   std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();
 
   bool consumer_busy_ = false;
+  bool handed_any_ = false;
+  std::optional<HttpHead> head_waiting_;  // kept apart: the response leaves with the outcome
   bool paused_ = false;
-  std::string waiting_;  // pieces that came while the consumer was busy
+  std::string waiting_;  // pieces not yet handed to the consumer
 };
 
 }  // namespace quorvel::api::detail

@@ -5,8 +5,11 @@
 
 namespace quorvel::games {
 
-CheckPipeline::CheckPipeline(boost::asio::any_io_executor executor, size_t limit)
-    : shared_(std::make_shared<Shared>(std::move(executor), limit < 1 ? 1 : limit)), limit_(limit < 1 ? 1 : limit) {}
+CheckPipeline::CheckPipeline(boost::asio::any_io_executor executor, size_t limit,
+                             std::optional<boost::asio::any_io_executor> checks_on)
+    : shared_(std::make_shared<Shared>(std::move(executor), limit < 1 ? 1 : limit)),
+      limit_(limit < 1 ? 1 : limit),
+      checks_on_(std::move(checks_on)) {}
 
 CheckPipeline::~CheckPipeline() {
   std::unique_lock lock(shared_->mutex);

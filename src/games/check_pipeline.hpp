@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,8 +29,10 @@ class CheckPipeline {
   using Result = std::expected<void, std::string>;
 
   // At most `limit` checks in flight; each holds one open file, so this also bounds memory
-  // and descriptors.
-  CheckPipeline(boost::asio::any_io_executor executor, size_t limit);
+  // and descriptors. They run on the blocking pool, or on `checks_on` (a strand over it
+  // runs them one after the other, in the order started).
+  CheckPipeline(boost::asio::any_io_executor executor, size_t limit,
+                std::optional<boost::asio::any_io_executor> checks_on = std::nullopt);
   // Waits for checks still running (only when the installation ends by an exception): they
   // use the manifest entries of the caller's frame.
   ~CheckPipeline();
@@ -67,6 +70,7 @@ class CheckPipeline {
   // Shared with the checks, so that a late outcome never outlives its channel.
   std::shared_ptr<Shared> shared_;
   size_t limit_;
+  std::optional<boost::asio::any_io_executor> checks_on_;
   uint64_t started_ = 0;
   uint64_t settled_ = 0;
   std::map<uint64_t, Result> arrived_;
@@ -81,7 +85,8 @@ void CheckPipeline::start(Check check) {
     std::lock_guard lock(shared_->mutex);
     ++shared_->running;
   }
-  boost::asio::post(rt->blocking_pool(), [shared = shared_, number, check = std::move(check)]() mutable {
+  boost::asio::any_io_executor where = checks_on_ ? *checks_on_ : rt->blocking_pool().get_executor();
+  boost::asio::post(where, [shared = shared_, number, check = std::move(check)]() mutable {
     Result outcome;
     try {
       outcome = check();

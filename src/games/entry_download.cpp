@@ -82,8 +82,17 @@ bool EntryDownload::feed(std::span<const char> piece) {
   return true;
 }
 
+void EntryDownload::keep_whole(std::string body) {
+  came_whole_ = true;
+  kept_ = std::move(body);
+}
+
 std::expected<void, std::string> EntryDownload::finish(const std::optional<std::string>& read_error) {
   if (!opened_) open();
+  if (kept_) {
+    feed(*kept_);
+    kept_.reset();
+  }
   if (failure_) return std::unexpected(*failure_);
   if (read_error && !stopped_for_size_) {
     return std::unexpected("Download von " + entry_.file_name + " abgebrochen: " + *read_error);

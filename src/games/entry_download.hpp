@@ -1,7 +1,8 @@
 #pragma once
 // One manifest file on its way to disk: every piece of the body is counted, hashed and
 // written as it arrives, nothing is read back. Its calls run on the blocking pool, one at a
-// time, while the transfer itself waits on its socket in the HTTP client.
+// time, while the transfer itself waits on its socket in the HTTP client; a body that came
+// whole in one read is kept by the client's thread and written by finish.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -44,11 +45,15 @@ class EntryDownload {
   void open();
   // One piece of the body; false stops reading (too many bytes, or a kept failure).
   bool feed(std::span<const char> piece);
+  // A success answer whose whole body arrived at once: kept, without any file work, until
+  // finish opens the file and feeds it as one piece.
+  void keep_whole(std::string body);
   // The body ended; read_error is the HTTP client's text when reading it failed. Checks
   // size and digest; the file reaches the disk only with flush_staging.
   std::expected<void, std::string> finish(const std::optional<std::string>& read_error);
 
-  bool opened() const { return opened_; }
+  // A success head arrived (the request itself did not fail).
+  bool answered() const { return opened_ || came_whole_; }
 
  private:
   void close_file();
@@ -65,8 +70,10 @@ class EntryDownload {
   int64_t writeback_offset_ = 0;
   int64_t pending_writeback_ = 0;
   bool opened_ = false;
+  bool came_whole_ = false;
   bool stopped_for_size_ = false;
   std::optional<std::string> failure_;
+  std::optional<std::string> kept_;
 };
 
 // After the last file and before the swap: every file and folder below staging goes to

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include "api/operations/manifests.hpp"
@@ -40,7 +41,7 @@ struct ReceivedFile {
 // One manifest file: the request, then (on a success head) folder, file and every piece.
 boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
     app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry,
-    const fs::path& staging, ProgressCounter& progress) {
+    const fs::path& staging, ProgressCounter& progress, const boost::asio::any_io_executor& file_work) {
   CO_TRY(auto relative, safe_relative_path(entry.file_name));
   // A fresh copy per file: a sign-in during a long installation applies to the next file.
   api::Configuration config = co_await rest::api_config(*state.api);
@@ -50,6 +51,8 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
   rest::RawBodySink sink{
       .on_head = [target](const api::HttpHead&) { target->open(); },
       .on_chunk = [target](std::span<const char> piece) { return target->feed(piece); },
+      .on_whole = [target](const api::HttpHead&, std::string body) { target->keep_whole(std::move(body)); },
+      .consumer = file_work,
   };
   std::string slug = version_slug, path = entry.file_name;
   auto answer = co_await api::operations::download_file_by_path(std::move(config), std::move(slug),
@@ -57,7 +60,7 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
   ReceivedFile received{std::move(file), std::nullopt};
   if (!answer) {
     // Before the head the request itself failed; after it, reading the body did.
-    if (!received.file->opened()) {
+    if (!received.file->answered()) {
       co_return std::unexpected(
           rest::api_error_text(rest::to_api_error_download_file_by_path(std::move(answer.error()))));
     }
@@ -67,8 +70,8 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
   co_return received;
 }
 
-// Checks in flight at once: enough that the disk's flush latency overlaps the downloads of
-// the next files, few enough to leave the blocking pool room for the transfers themselves.
+// Files received and not yet checked: enough that the writing and checking of small files
+// overlaps the next downloads; each may hold a body that came whole, so this bounds memory.
 constexpr size_t kChecksInFlight = 4;
 
 // The staging folder a failed installation leaves to remove, with the claim on it kept
@@ -114,14 +117,20 @@ Result clear_staging(const InstallFs& files, const InstallFolders& folders) {
 boost::asio::awaitable<Result> download_entries(app::AppState& state, const std::string& version_slug,
                                                 const std::vector<ManifestEntryView>& entries,
                                                 const fs::path& staging, ProgressCounter& progress) {
-  // Files are downloaded one after the other; each is checked on the blocking pool while the
-  // next ones download, all are flushed in one pass before the swap, and a failure is reported in
-  // manifest order (an earlier file's failed check before a later file's failed request).
-  CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight);
+  // Files are downloaded one after the other; each is checked while the next ones download,
+  // all are flushed in one pass before the swap, and a failure is reported in manifest order
+  // (an earlier file's failed check before a later file's failed request). Every file
+  // operation (folders, files, writes, checks) runs on one strand of the blocking pool, so
+  // the disk sees them in manifest order, as if each file were finished before the next, and
+  // the progress count has one writer at a time.
+  auto* rt = runtime::Runtime::current();
+  if (rt == nullptr) throw std::logic_error("installation outside a runtime");
+  const boost::asio::any_io_executor file_work = boost::asio::make_strand(rt->blocking_pool().get_executor());
+  CheckPipeline checks(co_await boost::asio::this_coro::executor, kChecksInFlight, file_work);
   for (const auto& entry : entries) {
     Result room = co_await checks.make_room();
     if (!room) co_return room;
-    auto received = co_await receive_entry(state, version_slug, entry, staging, progress);
+    auto received = co_await receive_entry(state, version_slug, entry, staging, progress, file_work);
     if (!received) {
       Result earlier = co_await checks.finish();
       if (!earlier) co_return earlier;

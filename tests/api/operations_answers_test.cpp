@@ -1,9 +1,6 @@
 // How operations treat what the server answers: status classes, content types, charsets,
 // refusal bodies and streamed downloads.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <thread>
@@ -14,11 +11,13 @@
 #include "api/operations/public.hpp"
 #include "api/operations/users.hpp"
 #include "runtime/runtime.hpp"
+#include "support/bare_server.hpp"
 #include "support/test_server.hpp"
 
 namespace quorvel::api::operations {
 namespace {
 
+using quorvel::testing::BareServer;
 using quorvel::testing::TestServer;
 
 struct Reply {
@@ -121,47 +120,7 @@ TEST_F(Answers, RecordAnswersNeedAJsonContentType) {
   }
 }
 
-// The test server always names a content type; this one answers one request with a head
-// that has none.
-class BareServer {
- public:
-  explicit BareServer(std::string response) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 1);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this, response = std::move(response)] {
-      const int conn = ::accept(fd_, nullptr, nullptr);
-      if (conn < 0) return;
-      std::string request;
-      char buf[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::read(conn, buf, sizeof buf);
-        if (n <= 0) break;
-        request.append(buf, static_cast<size_t>(n));
-      }
-      (void)!::write(conn, response.data(), response.size());
-      ::close(conn);
-    });
-  }
-  ~BareServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
+// The test server always names a content type; this answer has none.
 TEST_F(Answers, MissingContentTypeCountsAsOctetStream) {
   BareServer bare(
       "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"voteCount\":1}");

@@ -16,6 +16,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "api/http_client.hpp"
+#include "support/bare_server.hpp"
 #include "support/held_route.hpp"
 #include "support/test_server.hpp"
 
@@ -342,6 +343,60 @@ TEST(Transport, AStreamedBodyReachesAConsumerElsewhereWholeAndInOrder) {
   EXPECT_EQ(received, kSize);
   EXPECT_TRUE(result->body.empty());
   pool.join();
+}
+
+TEST(Transport, ABodyThatArrivesWholeLeavesTheConsumerOut) {
+  struct Case {
+    const char* name;
+    std::string answer;  // one write, then the connection closes
+    bool with_on_whole;
+    bool ok;
+    std::string whole;        // what on_whole got
+    bool head_at_consumer;                   // on_head ran on the consumer
+    std::optional<std::string> at_consumer;  // what on_chunk got there, when sure
+  } cases[] = {
+      {"small file in one read", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, true, "hello", false, ""},
+      {"no on_whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, true, "", true, "hello"},
+      {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, true, "", false, ""},
+      // Cut short: no whole body, but the consumer hears that the answer had begun (the
+      // piece reaches it only when the end of the connection came in a later read).
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", true, false, "", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    quorvel::testing::BareServer bare(c.answer);
+    boost::asio::thread_pool pool(1);
+    std::mutex m;
+    std::string whole, at_consumer;
+    bool whole_called = false, head_at_consumer = false;
+    BodyStream stream;
+    stream.stream_body = [](const HttpHead& head) { return head.status == 200; };
+    stream.on_head = [&](const HttpHead& head) {
+      std::lock_guard lock(m);
+      head_at_consumer = head.status == 200;
+    };
+    stream.on_chunk = [&](std::span<const char> piece) {
+      std::lock_guard lock(m);
+      at_consumer.append(piece.data(), piece.size());
+      return true;
+    };
+    if (c.with_on_whole) {
+      stream.on_whole = [&](const HttpHead& head, std::string body) {
+        std::lock_guard lock(m);
+        whole_called = head.status == 200;
+        whole = std::move(body);
+      };
+    }
+    stream.consumer = pool.get_executor();
+    auto result = perform_now(client(), get(bare.base_url() + "/f"), &stream);
+    pool.join();
+    EXPECT_EQ(result.has_value(), c.ok) << c.name;
+    EXPECT_EQ(whole_called, c.with_on_whole && c.ok) << c.name;
+    EXPECT_EQ(whole, c.whole) << c.name;
+    EXPECT_EQ(head_at_consumer, c.head_at_consumer) << c.name;
+    if (c.at_consumer) {
+      EXPECT_EQ(at_consumer, *c.at_consumer) << c.name;
+    }
+  }
 }
 
 TEST(Transport, TheTokenRequestFollowsNoRedirectWhileOthersDo) {

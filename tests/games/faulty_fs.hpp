@@ -55,6 +55,10 @@ class FaultyFs : public InstallFs {
       if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), folder).generic_string());
     }
     std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+      std::ifstream in(folder / n, std::ios::binary);
+      synced_content[n] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::string seen = folder.string() + ":";
     for (const auto& n : names) seen += " " + n;
     if (std::filesystem::exists(folders_.version)) seen += " (version in place)";
@@ -63,6 +67,8 @@ class FaultyFs : public InstallFs {
     return InstallFs::sync_file_system(folder);
   }
   mutable std::vector<std::string> synced;
+  // Each file's content as the flush pass found it.
+  mutable std::map<std::string, std::string> synced_content;
 
  private:
   Op op_;

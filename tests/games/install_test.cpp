@@ -78,6 +78,68 @@ TEST_F(InstallTest, OneFlushPassAfterTheLastFileAndBeforeTheSwap) {
   EXPECT_EQ(read_file(downloads() / "1.0/sub/b.txt"), "b");
 }
 
+// Small files arrive whole and are written after their transfer, while the next ones
+// download; a larger one streams to disk piece by piece. Either way each is complete before
+// the flush pass, and nothing is in place before it.
+TEST_F(InstallTest, EveryFileIsCompleteOnDiskWhenTheFlushPassRuns) {
+  Files version;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = (i % 3 ? "d" + std::to_string(i % 4) + "/" : std::string()) + "f" + std::to_string(i);
+    version.emplace_back(name, std::string(static_cast<size_t>(i) * 517, static_cast<char>('a' + i % 26)));
+    if (i == 20) version.emplace_back("big.bin", std::string(3'000'000, 'B'));
+  }
+  serve_version("g-1.0", version);
+  start();
+  FaultyFs files(FaultyFs::Op::None, install_folders(downloads(), "1.0"));
+  ASSERT_EQ(install(7, "g-1.0", "1.0", files), (std::expected<void, std::string>{}));
+  ASSERT_EQ(files.synced.size(), 1u);
+  EXPECT_FALSE(files.synced[0].ends_with("(version in place)"));
+  EXPECT_EQ(files.synced_content, (std::map<std::string, std::string>(version.begin(), version.end())));
+}
+
+// Later files may be on their way while an earlier one is checked; the failure reported is
+// still the one of the first failing file in manifest order.
+TEST_F(InstallTest, TheFirstFailingFileInManifestOrderIsReported) {
+  struct Case {
+    const char* slug;           // ends with how f6 fails: refused (401) or cut short
+    std::string f3;             // served instead of f3's true content ("" keeps it)
+    std::string error;
+  } cases[] = {
+      {"hash-then-refused", std::string(16'384, 'X'), "Prüfsumme von f3 stimmt nicht mit dem Manifest überein"},
+      {"size-then-refused", "short", "f3 hat eine unerwartete Größe (5 statt 16384 Bytes)"},
+      {"hash-then-cut", std::string(16'384, 'X'), "Prüfsumme von f3 stimmt nicht mit dem Manifest überein"},
+      {"later-refused", "", "Sitzung abgelaufen. Bitte melde dich erneut an."},
+  };
+  for (const auto& c : cases) {
+    Files version;
+    for (int i = 0; i < 10; ++i) version.emplace_back("f" + std::to_string(i), std::string(16'384, static_cast<char>('0' + i)));
+    serve_version(c.slug, version);
+    if (!c.f3.empty()) serve_file(c.slug, "f3", c.f3);
+  }
+  on_file([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("path") != "f6") return false;
+    const std::string slug = req.matches[1];
+    if (slug.ends_with("refused")) {
+      res.status = 401;
+      return true;
+    }
+    res.set_content_provider(16'384, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;  // the connection drops after the first piece
+      sink.write(std::string(1'000, '6').data(), 1'000);
+      return true;
+    });
+    return true;
+  });
+  start();
+  for (const auto& c : cases) {
+    auto got = install(7, c.slug, "1.0");
+    ASSERT_FALSE(got.has_value()) << c.slug;
+    EXPECT_EQ(got.error(), c.error) << c.slug;
+    EXPECT_FALSE(fs::exists(staging("1.0"))) << c.slug;
+    EXPECT_FALSE(fs::exists(downloads() / "1.0")) << c.slug;
+  }
+}
+
 TEST_F(InstallTest, UpdateReplacesTheRecordAndRemovesTheOldFolder) {
   serve_version("g-1.0", {{"a.txt", "one"}});
   serve_version("g-1.1", {{"a.txt", "one dot one"}});

@@ -55,7 +55,12 @@ boost::asio::awaitable<std::expected<Exchange, TransportError>> exchange(const C
   if (sink != nullptr) {
     stream.on_head = sink->on_head;
     stream.on_chunk = sink->on_chunk ? sink->on_chunk : [](std::span<const char>) { return true; };
-    if (auto* rt = runtime::Runtime::current()) stream.consumer = rt->blocking_pool().get_executor();
+    stream.on_whole = sink->on_whole;
+    if (sink->consumer) {
+      stream.consumer = sink->consumer;
+    } else if (auto* rt = runtime::Runtime::current()) {
+      stream.consumer = rt->blocking_pool().get_executor();
+    }
   } else {
     stream.on_chunk = [](std::span<const char>) { return true; };
   }
