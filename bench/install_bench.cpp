@@ -9,7 +9,8 @@
 //   the same files over one kept-alive connection (one URL and output pair per file), since a
 //   shell and a curl per file would measure process starts, not transfers.
 // The installer makes every file durable before its swap; curl flushes nothing. Each run
-// starts after a sync, so that one run's write-back does not land in the next.
+// starts after a sync that is not timed, so that one run's write-back (curl's above all)
+// does not land in the next run's time.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -170,6 +171,7 @@ std::vector<std::string> write_version(const fs::path& dir, int files, size_t si
 
 struct Side {
   std::string name;
+  fs::path folder;            // emptied and synced before each run, untimed
   std::function<bool()> run;  // false: the run failed
   std::vector<double> seconds;
 };
@@ -178,6 +180,7 @@ struct Side {
 bool measure(std::vector<Side>& sides, int rounds) {
   for (int round = 0; round <= rounds; ++round) {
     for (auto& side : sides) {
+      fresh(side.folder);
       const auto start = Clock::now();
       if (!side.run()) {
         std::cerr << "install_bench: " << side.name << " failed\n";
@@ -220,7 +223,6 @@ int main(int argc, char** argv) {
   const fs::path install_dir = dir / "install", pipe_dir = dir / "pipeline", bare_dir = dir / "bare";
   auto state = quorvel::app::make_app_state(base, dir / "config" / "config.json", client, install_dir, {});
   auto install = [&] {
-    fresh(install_dir);
     auto done = rt.block_on(quorvel::games::install_version(state, 1, "bench", "1.0", nullptr));
     if (!done) std::cerr << "install_bench: the installation failed: " << done.error() << "\n";
     return done.has_value();
@@ -232,10 +234,9 @@ int main(int argc, char** argv) {
     const auto names = write_version(dir, files, size_t{16} << 20);
     std::cout << "install_bench: " << files << " files of 16 MiB in " << dir << "\n";
     std::vector<Side> sides = {
-        {"install", install, {}},
-        {"curl|tee|openssl",
+        {"install", install_dir, install, {}},
+        {"curl|tee|openssl", pipe_dir,
          [&] {
-           fresh(pipe_dir);
            for (const auto& name : names) {
              const std::string cmd = "curl -s '" + url(name) + "' | tee '" + (pipe_dir / name).string() +
                                      "' | openssl dgst -sha256 > /dev/null";
@@ -244,9 +245,8 @@ int main(int argc, char** argv) {
            return true;
          },
          {}},
-        {"curl -o",
+        {"curl -o", bare_dir,
          [&] {
-           fresh(bare_dir);
            for (const auto& name : names) {
              const std::string cmd = "curl -s -o '" + (bare_dir / name).string() + "' '" + url(name) + "'";
              if (std::system(cmd.c_str()) != 0) return false;
@@ -278,10 +278,9 @@ int main(int argc, char** argv) {
         }
       }
       std::vector<Side> sides = {
-          {"install", install, {}},
-          {"curl (one connection)",
+          {"install", install_dir, install, {}},
+          {"curl (one connection)", bare_dir,
            [&] {
-             fresh(bare_dir);
              const std::string cmd = "curl -s --fail -K '" + curl_config.string() + "'";
              return std::system(cmd.c_str()) == 0;
            },

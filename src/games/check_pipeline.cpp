@@ -18,6 +18,11 @@ CheckPipeline::~CheckPipeline() {
 
 boost::asio::awaitable<CheckPipeline::Result> CheckPipeline::settle_oldest() {
   while (!arrived_.contains(settled_)) {
+    // An outcome already there is taken without a trip through the executor's queue.
+    const bool taken = shared_->outcomes.try_receive([this](boost::system::error_code ec, uint64_t number, Result outcome) {
+      if (!ec) arrived_.emplace(number, std::move(outcome));
+    });
+    if (taken) continue;
     auto [ec, number, outcome] = co_await shared_->outcomes.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
     if (ec) {
       // Only a closed channel ends a receive with an error; nothing more will arrive.

@@ -10,6 +10,15 @@ namespace quorvel::runtime {
 namespace asio = boost::asio;
 
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
+  {
+    // A free lock is taken at once: a trip through the executor's queue would cost a thread
+    // wake-up for nothing.
+    std::lock_guard lock(mutex_);
+    if (!locked_) {
+      locked_ = true;
+      co_return Guard(this);
+    }
+  }
   co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
       [this](auto handler) {
         auto resume = [h = std::move(handler)]() mutable {
