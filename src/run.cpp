@@ -12,6 +12,7 @@
 #include "app/app_state.hpp"
 #include "app/context_thread.hpp"
 #include "app/startup.hpp"
+#include "app/texts.hpp"
 #include "build_settings.hpp"
 #include "context/application_context.hpp"
 #include "community/command_rows.hpp"
@@ -66,7 +67,7 @@ std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state, boost
     std::function<void(std::string)> send;
     if (auto it = call.args.find("onEvent"); call.args.is_object() && it != call.args.end()) {
       auto id = ipc::read_channel_id(*it);
-      if (!id) return resolver->reject("invalid args `onEvent` for command `" + std::string(command) + "`: " + id.error());
+      if (!id) return resolver->reject(ipc::invalid_args("onEvent", command, id.error()));
       send = [channel = call.channels(*id)](std::string message) { channel->send(std::move(message)); };
     }
     boost::asio::co_spawn(executor, (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
@@ -109,7 +110,7 @@ void run() {
     std::fflush(nullptr);
     std::exit(0);
   }
-  if (!instance) platform::warn_line("Warnung: Einzelinstanz-Sperre nicht verfügbar: " + instance.error());
+  if (!instance) platform::warn_line(std::string(app::kSingleInstanceUnavailableWarning) + instance.error());
 
   std::string base_url = api_base_url_from_env();
   auto api = std::make_shared<api::ApiClient>(api::create_api_client(base_url, account::load_stored_token));
@@ -119,8 +120,7 @@ void run() {
   try {
     startup_runtime = std::make_unique<runtime::Runtime>();
   } catch (const std::system_error& e) {
-    platform::fatal(std::string("Asynchrone Laufzeitumgebung konnte nicht erstellt werden: ") +
-                    e.what());
+    platform::fatal(std::string(app::kRuntimeFailedPrefix) + e.what());
   }
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
   // Only the one running launcher may touch a swap: another one could be in its middle.
@@ -163,7 +163,7 @@ void run() {
       http, shell::updater_config(*ctx, install_kind_from_marker(package_kind_marker()))));
 
   auto exit_code = builder.run(std::move(*ctx));
-  if (!exit_code) platform::fatal("Anwendung konnte nicht ausgeführt werden: " + exit_code.error());
+  if (!exit_code) platform::fatal(std::string(app::kRunFailedPrefix) + exit_code.error());
   // Transfers still running end here and their sockets close, before the process winds down
   // the libraries they use.
   http->shutdown();

@@ -33,6 +33,14 @@ inline constexpr std::string_view kInvalidDownloadDir =
 inline constexpr std::string_view kDownloadDirFailedPrefix = "Download-Verzeichnis konnte nicht erstellt werden: ";
 inline constexpr std::string_view kDownloadDirUnvalidatedPrefix = "Download-Verzeichnis konnte nicht validiert werden: ";
 
+// Start-up's own failures: the launcher cannot run without these.
+inline constexpr std::string_view kSingleInstanceUnavailableWarning = "Warnung: Einzelinstanz-Sperre nicht verfügbar: ";
+inline constexpr std::string_view kRuntimeFailedPrefix = "Asynchrone Laufzeitumgebung konnte nicht erstellt werden: ";
+inline constexpr std::string_view kRunFailedPrefix = "Anwendung konnte nicht ausgeführt werden: ";
+
+// A fault inside a command's handler (a bug); the page still gets its one answer.
+inline constexpr std::string_view kHandlerFaultPrefix = "Interner Fehler: ";
+
 inline constexpr std::string_view kContextFailed =
     "Der generierte Anwendungskontext ist bei der Erstellung fehlgeschlagen";
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/texts.hpp"
+
 namespace quorvel::ipc {
 
 namespace asio = boost::asio;
@@ -48,9 +50,8 @@ std::expected<std::vector<ArgValue>, std::string> Dispatcher::decode_arguments(
 
 namespace {
 
-// A fault inside a handler is a bug; the page still gets its one answer.
 std::string handler_fault(const std::exception& e) {
-  return std::string("Interner Fehler: ") + e.what();
+  return std::string(app::kHandlerFaultPrefix) + e.what();
 }
 
 asio::awaitable<void> run_task(std::shared_ptr<const void> keep_table, const CommandSignature* signature,
