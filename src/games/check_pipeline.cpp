@@ -3,6 +3,8 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <tuple>
+
 namespace quorvel::games {
 
 CheckPipeline::CheckPipeline(boost::asio::any_io_executor executor, size_t limit,
@@ -18,12 +20,19 @@ CheckPipeline::~CheckPipeline() {
 
 boost::asio::awaitable<CheckPipeline::Result> CheckPipeline::settle_oldest() {
   while (!arrived_.contains(settled_)) {
+    boost::system::error_code ec;
+    uint64_t number = 0;
+    Result outcome;
+    auto take = [&](boost::system::error_code e, uint64_t n, Result r) {
+      ec = e;
+      number = n;
+      outcome = std::move(r);
+    };
     // An outcome already there is taken without a trip through the executor's queue.
-    const bool taken = shared_->outcomes.try_receive([this](boost::system::error_code ec, uint64_t number, Result outcome) {
-      if (!ec) arrived_.emplace(number, std::move(outcome));
-    });
-    if (taken) continue;
-    auto [ec, number, outcome] = co_await shared_->outcomes.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    if (!shared_->outcomes.try_receive(take)) {
+      std::tie(ec, number, outcome) =
+          co_await shared_->outcomes.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    }
     if (ec) {
       // Only a closed channel ends a receive with an error; nothing more will arrive.
       settled_ = started_;
