@@ -8,6 +8,9 @@ Run it under Xvfb with a private session bus, as the tests run:
 Needs a C compiler, the GTK and WebKitGTK development files and WebKitWebDriver (used once,
 to sign in through the login button; the measured starts run without the driver).
 Set WEBKIT_DISABLE_COMPOSITING_MODE=1 to measure both sides without accelerated compositing.
+Both sides paint the same way: without a GPU render node the launcher has WebKit paint on the
+CPU, and the reference gets the same choice (set WEBKIT_SKIA_ENABLE_CPU_RENDERING to decide it
+for both).
 
 What is measured, per start (all starts are warm: the files are in the page cache after one
 warm-up start of each side; WebKit's caches start empty for the login view and hold the
@@ -44,6 +47,18 @@ TICKS = os.sysconf("SC_CLK_TCK")
 NO_SERVER = "http://127.0.0.1:9"
 # The window sizes the page asks for under a 1280 x 1024 screen (90 % of it at most).
 VIEW_SIZES = {"login": (960, 720), "library": (1152, 900)}
+
+
+def painting_env():
+    """The painting choice the launcher makes for its web process, for the reference too: CPU
+    painting when no GPU render node can be opened, unless the environment decides."""
+    if "WEBKIT_SKIA_ENABLE_CPU_RENDERING" in os.environ:
+        return {}
+    try:
+        nodes = [os.path.join("/dev/dri", n) for n in os.listdir("/dev/dri") if n.startswith("renderD")]
+    except OSError:
+        nodes = []
+    return {} if any(os.access(n, os.R_OK | os.W_OK) for n in nodes) else {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}
 
 
 def pkg_config(*packages):
@@ -281,6 +296,7 @@ def main():
         probe, window = build_helpers(work)
         server = DevServer(devserver, work)
         base = dict(os.environ, NO_AT_BRIDGE="1")
+        reference_base = dict(base, **painting_env())
         signed_home = os.path.join(work, "signed-in")
         signed_env = dict(base, API_BASE_URL=server.url, **folders(signed_home))
         install_test_browser(signed_env, os.path.join(work, "browser.log"))
@@ -288,7 +304,8 @@ def main():
 
         print(f"load before: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}"
               f" (1, 5, 15 min); accelerated compositing "
-              f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') == '1' else 'as the programs set it'}")
+              f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') == '1' else 'as the programs set it'}"
+              f"; painting on the {'CPU' if reference_base.get('WEBKIT_SKIA_ENABLE_CPU_RENDERING') == '1' else 'GPU'}")
         for view in ("library", "login"):
             results = {"launcher": [], "reference": []}
             width, height = VIEW_SIZES[view]
@@ -307,7 +324,7 @@ def main():
                         painted = last_of("plugin:window|center", 1)
                     else:
                         home = os.path.join(work, f"reference-{view}-{run}")
-                        env = dict(base, LD_PRELOAD=probe, **folders(home))
+                        env = dict(reference_base, LD_PRELOAD=probe, **folders(home))
                         command = [window, str(width), str(height)]
                         sized, painted = last_of("ready", 1), last_of("painted", 1)
                     result = measure(command, env, sized, painted)
