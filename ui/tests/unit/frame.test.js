@@ -92,7 +92,7 @@ describe('App start', () => {
     }
   })
 
-  it('shows the first view only once the window has its size', async () => {
+  it("shows the window's content only once the window has its size", async () => {
     let finishCenter
     const wrapper = await mountApp({ 'plugin:window|center': () => new Promise((resolve) => (finishCenter = resolve)) })
     expect(commands().filter((c) => c.startsWith('plugin:window|'))).toEqual([
@@ -101,17 +101,18 @@ describe('App start', () => {
       'plugin:window|set_size',
       'plugin:window|center',
     ])
-    expect(wrapper.find('.title-bar').exists()).toBe(true)
+    expect(wrapper.find('.title-bar').exists()).toBe(false)
     expect(wrapper.find('.login').exists()).toBe(false)
     finishCenter(null)
     await flushPromises()
+    expect(wrapper.find('.title-bar').exists()).toBe(true)
     expect(wrapper.find('.login').exists()).toBe(true)
   })
 
   it.each([
     ['a sizing that never ends', { 'plugin:window|current_monitor': () => pending() }],
     ['a failing sizing', { 'plugin:window|current_monitor': () => Promise.reject('kein Monitor') }],
-  ])('shows the first view after %s', async (_, extra) => {
+  ])("shows the window's content after %s", async (_, extra) => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     try {
       const wrapper = await mountApp(extra)
