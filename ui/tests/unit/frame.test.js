@@ -109,6 +109,27 @@ describe('App start', () => {
     expect(wrapper.find('.login').exists()).toBe(true)
   })
 
+  it('keeps the login view on screen until the window has the library size', async () => {
+    localStorage.setItem('quorvel_user', JSON.stringify(ADA))
+    let finishCheck
+    let finishCenter
+    let centred = 0
+    const wrapper = await mountApp({
+      api_check_session: () => new Promise((resolve) => (finishCheck = resolve)),
+      'plugin:window|center': () => (centred++ ? new Promise((resolve) => (finishCenter = resolve)) : null),
+    })
+    expect(wrapper.find('.login').exists()).toBe(true)
+    finishCheck(null)
+    await flushPromises()
+    expect(sizes()).toEqual([{ width: 960, height: 720 }, { width: 1440, height: 900 }])
+    expect(wrapper.find('.login').exists()).toBe(true)
+    expect(wrapper.find('.library').exists()).toBe(false)
+    finishCenter(null)
+    await flushPromises()
+    expect(wrapper.find('.login').exists()).toBe(false)
+    expect(wrapper.find('.library').exists()).toBe(true)
+  })
+
   it.each([
     ['a sizing that never ends', { 'plugin:window|current_monitor': () => pending() }],
     ['a failing sizing', { 'plugin:window|current_monitor': () => Promise.reject('kein Monitor') }],
