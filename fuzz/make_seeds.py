@@ -67,16 +67,24 @@ for name in sorted(RECORDS):
     write("record_reader", f"{name}.array.json", f"{name}\n{json.dumps(record_array(name))}")
     write("record_reader", f"{name}.list.json", f"{name}[]\n[{obj}, {obj}]")
 
-commands = (SRC / "ipc/commands.cpp").read_text()
-specs = {k: re.findall(r'\{"(\w+)", K::(\w+)\}', body)
-         for k, body in re.findall(r"constexpr ArgSpec (k\w+)\[\] = \{(.*?)\};", commands, re.S)}
-VALUES = {"Text": "a-slug", "OptionalText": "stable", "Int64": 42, "OptionalInt64": 9007199254740993,
+# Each command's keys come from its argument struct, the kind from the member's type.
+KINDS = {"std::string": "Text", "PathText": "Path", "std::optional<std::string>": "OptionalText",
+         "int64_t": "Int64", "std::optional<int64_t>": "OptionalInt64", "int32_t": "Int32", "bool": "Bool",
+         "std::vector<std::string>": "TextList", "std::vector<api::records::NotificationKind>": "NotificationKinds",
+         "api::records::Reason": "Reason", "std::shared_ptr<ipc::Channel>": "Channel"}
+specs = {}
+for header in ("games/command_args.hpp", "community/command_args.hpp", "ipc/local_args.hpp"):
+    for struct, body in re.findall(r"^struct (\w+) \{\n(.*?)^\};", (SRC / header).read_text(), re.S | re.M):
+        members = {m: t for t, m in re.findall(r"^  ([\w:<>]+) (\w+);$", body, re.M)}
+        specs[struct] = [(key, KINDS[members[m]]) for key, m in re.findall(r'arg_field\("(\w+)", &\w+::(\w+)\)', body)]
+commands = re.findall(r'^    command(?:<(?:\w+::)?(\w+)>)?\("(\w+)"', (SRC / "ipc/commands.hpp").read_text(), re.M)
+VALUES = {"Text": "a-slug", "Path": "a-slug", "OptionalText": "stable", "Int64": 42, "OptionalInt64": 9007199254740993,
           "Int32": 1, "Bool": False, "TextList": ["a", "b"], "NotificationKinds": ["FORUM_REPLY", "POLL"],
           "Reason": {"SPAM": None}, "Channel": "__CHANNEL__:3"}
-WRONG = {"Text": 5, "OptionalText": [], "Int64": 1.5, "OptionalInt64": "7", "Int32": 2147483648,
+WRONG = {"Text": 5, "Path": 5, "OptionalText": [], "Int64": 1.5, "OptionalInt64": "7", "Int32": 2147483648,
          "Bool": "true", "TextList": [1], "NotificationKinds": ["MAIL"], "Reason": {"SPAM": 1},
          "Channel": "__CHANNEL__:4294967296"}
-for name, args in re.findall(r'CommandSignature\{"(\w+)", (\w+)\(?\)?', commands):
+for args, name in commands:
     arg_specs = specs.get(args, [])
     good = {key: VALUES[kind] for key, kind in arg_specs}
     write("ipc_arguments", f"{name}.json", f"{name}\n{json.dumps(good)}")

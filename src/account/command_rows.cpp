@@ -8,11 +8,10 @@ namespace asio = boost::asio;
 
 using ipc::Answer;
 using ipc::CommandCall;
+using ipc::command_row;
 using ipc::CommandRow;
 
 namespace {
-
-CommandRow task(std::string_view name, ipc::AsyncHandler handler) { return {name, std::move(handler)}; }
 
 // Free coroutines holding their own copies, so no lambda capture has to outlive a call.
 asio::awaitable<Answer> login(app::AppState& state, LoginShell shell) {
@@ -27,14 +26,14 @@ asio::awaitable<Answer> logout(app::AppState& state, StopAllSessions stop) {
 
 std::vector<CommandRow> account_command_rows(AccountHooks hooks) {
   std::vector<CommandRow> rows;
-  rows.push_back(task("api_get_current_user", [](CommandCall& c) -> asio::awaitable<Answer> {
+  rows.push_back(command_row("api_get_current_user", [](CommandCall& c) -> asio::awaitable<Answer> {
     co_return co_await api_get_current_user(c.state());
   }));
-  rows.push_back(task("api_check_session", [](CommandCall& c) -> asio::awaitable<Answer> {
+  rows.push_back(command_row("api_check_session", [](CommandCall& c) -> asio::awaitable<Answer> {
     co_return co_await api_check_session(c.state());
   }));
   if (hooks.open_url) {
-    rows.push_back(task("api_login_browser", [open = hooks.open_url](CommandCall& c) {
+    rows.push_back(command_row("api_login_browser", [open = hooks.open_url](CommandCall& c) {
       LoginShell shell;
       shell.open_url = open;
       shell.bring_window_forward = [app = c.shared_app()] {
@@ -44,7 +43,7 @@ std::vector<CommandRow> account_command_rows(AccountHooks hooks) {
     }));
   }
   if (hooks.stop_all_sessions) {
-    rows.push_back(task("api_logout", [stop = hooks.stop_all_sessions](CommandCall& c) {
+    rows.push_back(command_row("api_logout", [stop = hooks.stop_all_sessions](CommandCall& c) {
       return logout(c.state(), stop);
     }));
   }

@@ -52,7 +52,10 @@ asio::awaitable<HttpResult> HttpClient::perform(HttpRequest request, const BodyS
     auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     HttpCompletion done = [h = std::move(handler), work = std::move(work)](HttpResult result) mutable {
       auto ex = asio::get_associated_executor(h);
-      asio::post(ex, [h = std::move(h), result = std::move(result)]() mutable {
+      // The work guard travels with the handler and ends on the caller's executor: left here,
+      // it would be released on the loop's thread after the caller may have resumed and torn
+      // its context down.
+      asio::post(ex, [h = std::move(h), work = std::move(work), result = std::move(result)]() mutable {
         asio::get_associated_cancellation_slot(h).clear();
         std::move(h)(std::move(result));
       });

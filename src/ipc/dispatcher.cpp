@@ -11,14 +11,6 @@ namespace quorvel::ipc {
 
 namespace asio = boost::asio;
 
-size_t CommandCall::index(std::string_view key) const {
-  for (size_t i = 0; i < signature_.args.size(); ++i) {
-    if (signature_.args[i].key == key) return i;
-  }
-  throw std::logic_error("command " + std::string(signature_.name) + " has no argument " +
-                         std::string(key));
-}
-
 Dispatcher::Dispatcher(std::shared_ptr<app::AppState> state, asio::any_io_executor executor,
                        std::vector<CommandRow> rows)
     : state_(std::move(state)), executor_(std::move(executor)) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "games/command_args.hpp"
 #include "ipc/commands.hpp"
 #include "ipc_harness.hpp"
 
@@ -70,6 +71,22 @@ struct Recorder {
     return out;
   }
 };
+
+// The guards arg_specs applies to every argument struct fire on tables that disagree with
+// their struct: a member without its field, a key listed twice.
+struct ForgetsAMember {
+  int64_t game_id;
+  std::string slug;
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameId", &ForgetsAMember::game_id)); }
+};
+static_assert(detail::member_count<ForgetsAMember>() == 2);
+static_assert(detail::member_count<games::InstallVersionArgs>() == 4);
+static_assert(detail::member_count<NoArgs>() == 0);
+static_assert(!detail::keys_are_distinct(std::array{ArgSpec{"page", ArgKind::Int32}, ArgSpec{"page", ArgKind::Int32}}));
+static_assert(detail::same_args(command_signatures()[command_index("api_install_version")].args,
+                                arg_specs<games::InstallVersionArgs>));
+static_assert(!detail::same_args(command_signatures()[command_index("api_get_manifest")].args,
+                                 arg_specs<games::LaunchGameArgs>));
 
 class DispatcherTest : public ::testing::Test, public IpcHarness {
  protected:
@@ -272,10 +289,11 @@ TEST_F(DispatcherTest, ChannelComesFromTheCallsFactoryWithItsNumber) {
   };
   std::vector<uint32_t> made;
   std::shared_ptr<Channel> received;
-  Dispatcher d = make_dispatcher({{"api_install_version", AsyncHandler([&](CommandCall& call) -> asio::awaitable<Answer> {
-                                     received = call.channel("onProgress");
-                                     co_return "null";
-                                   })}});
+  Dispatcher d = make_dispatcher(
+      {command_row("api_install_version", [&](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
+        received = a.on_progress;
+        co_return "null";
+      })});
   json args = {{"gameId", 1}, {"versionSlug", "s"}, {"versionName", "n"}, {"onProgress", "__CHANNEL__:+42"}};
   auto sent = send(d, "api_install_version", args, [&](uint32_t id) {
     made.push_back(id);
@@ -306,8 +324,8 @@ TEST_F(DispatcherTest, CommandsRunConcurrently) {
   auto gate = std::make_shared<std::promise<void>>();
   auto opened = gate->get_future().share();
   Dispatcher d = make_dispatcher(
-      {{"api_get_manifest", AsyncHandler([gate, opened](CommandCall& call) -> asio::awaitable<Answer> {
-          const std::string slug = call.text("versionSlug");
+      {command_row("api_get_manifest", [gate, opened](CommandCall&, games::GetManifestArgs a) -> asio::awaitable<Answer> {
+          const std::string slug = a.version_slug;
           if (slug == "first") {
             // Named: g++ 12 destroys a lambda temporary inside co_await twice.
             auto wait = [opened] { opened.wait(); };
@@ -316,7 +334,7 @@ TEST_F(DispatcherTest, CommandsRunConcurrently) {
             gate->set_value();
           }
           co_return "\"" + slug + "\"";
-        })}});
+        })});
   auto first = send(d, "api_get_manifest", {{"versionSlug", "first"}});
   auto second = send(d, "api_get_manifest", {{"versionSlug", "second"}});
   EXPECT_EQ(*first.answer.get(), "\"first\"");

@@ -42,8 +42,12 @@ std::vector<CommandRow> all_rows() {
 
 struct HeldTransfers : ::testing::Test {
   HeldServer server;
+  // The held calls must outlast the test however loaded the machine is: the read time-out
+  // is not what this test is about.
   IpcHarness harness{server.server.base_url(),
-                     std::make_shared<api::ApiClient>(api::create_api_client(server.server.base_url()))};
+                     std::make_shared<api::ApiClient>(api::create_api_client(
+                         server.server.base_url(), api::read_stored_token,
+                         api::HttpSettings{.read_timeout = std::chrono::minutes(10)}))};
   Dispatcher dispatcher = harness.make_dispatcher(all_rows());
 };
 

@@ -14,11 +14,10 @@ class RouterTest : public ::testing::Test, public IpcHarness {
  protected:
   RouterTest() : IpcHarness("https://api.example.test/") {
     auto rows = local_command_rows();
-    rows.push_back({"api_install_version", AsyncHandler([](CommandCall& c) -> asio::awaitable<Answer> {
-                      auto channel = c.channel("onProgress");
-                      for (int i = 1; i <= 3; ++i) channel->send("{\"n\":" + std::to_string(i) + "}");
-                      co_return "null";
-                    })});
+    rows.push_back(command_row("api_install_version", [](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
+      for (int i = 1; i <= 3; ++i) a.on_progress->send("{\"n\":" + std::to_string(i) + "}");
+      co_return "null";
+    }));
     router = std::make_unique<Router>(std::make_shared<Dispatcher>(make_dispatcher(std::move(rows))));
   }
 
