@@ -8,15 +8,19 @@ Run it under Xvfb with a private session bus, as the tests run:
 Needs a C compiler, the GTK and WebKitGTK development files and WebKitWebDriver (used once,
 to sign in through the login button; the measured starts run without the driver).
 Set WEBKIT_DISABLE_COMPOSITING_MODE=1 to measure both sides without accelerated compositing.
+Both sides paint the same way: without a GPU render node the launcher has WebKit paint on the
+CPU, and the reference gets the same choice (set WEBKIT_SKIA_ENABLE_CPU_RENDERING to decide it
+for both).
 
 What is measured, per start (all starts are warm: the files are in the page cache after one
 warm-up start of each side; WebKit's caches start empty for the login view and hold the
 previous start's for the library, as a player's would):
 - times from just before the process is started (CLOCK_MONOTONIC), seen by a preloaded probe
-  that notes every page message: the first message; the window's final size (the launcher's
-  last "plugin:window|set_size"); and the first paint of the view (the launcher's last
-  "plugin:window|center", which the page sends after the view's sizing; the reference page
-  sends "painted" from the frame after the one that painted its list);
+  that notes every page message and every frame that reaches the window: the first message;
+  the window's final size (the launcher's last "plugin:window|set_size"); and the first paint
+  of the view (for the launcher the first frame after its last "plugin:window|center": the page
+  shows its content only once the window is sized; the reference page sends "painted" from the
+  frame after the one that painted its list);
 - idle CPU: utime + stime of the process and all its descendants over 5 s of rest, after 8 s
   of settling (the library's images and blurs are painted in the first seconds);
 - memory after that rest, per process (launcher or reference, web process, network process):
@@ -42,8 +46,21 @@ SETTLE_SECONDS = 8
 IDLE_SECONDS = 5
 TICKS = os.sysconf("SC_CLK_TCK")
 NO_SERVER = "http://127.0.0.1:9"
+FRAME = "(frame)"  # a frame of the page reached the window
 # The window sizes the page asks for under a 1280 x 1024 screen (90 % of it at most).
 VIEW_SIZES = {"login": (960, 720), "library": (1152, 900)}
+
+
+def painting_env():
+    """The painting choice the launcher makes for its web process, for the reference too: CPU
+    painting when no GPU render node can be opened, unless the environment decides."""
+    if "WEBKIT_SKIA_ENABLE_CPU_RENDERING" in os.environ:
+        return {}
+    try:
+        nodes = [os.path.join("/dev/dri", n) for n in os.listdir("/dev/dri") if n.startswith("renderD")]
+    except OSError:
+        nodes = []
+    return {} if any(os.access(n, os.R_OK | os.W_OK) for n in nodes) else {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}
 
 
 def pkg_config(*packages):
@@ -147,8 +164,8 @@ def measure(command, env, sized_after, painted_after):
         painted = None
         for line in process.stdout:
             parts = line.split()
-            if len(parts) == 3 and parts[0] == "message":
-                messages.append((int(parts[1]), parts[2]))
+            if len(parts) == 3 and parts[0] in ("message", "frame"):
+                messages.append((int(parts[1]), parts[2] if parts[0] == "message" else FRAME))
                 painted = painted_after(messages)
                 if painted:
                     break
@@ -171,7 +188,8 @@ def measure(command, env, sized_after, painted_after):
                 for name, value in memory_kib(pid).items():
                     memory[(kind, name)] = memory.get((kind, name), 0) + value / 1024
         sized = sized_after(messages)
-        return {"first message": (messages[0][0] - start) / 1e6,
+        first = next(t for t, cmd in messages if cmd != FRAME)
+        return {"first message": (first - start) / 1e6,
                 "final size": (sized - start) / 1e6 if sized else float("nan"),
                 "first paint": (painted - start) / 1e6,
                 "idle cpu": idle, "memory": memory}
@@ -186,6 +204,14 @@ def last_of(name, count):
     def found(messages):
         times = [t for t, cmd in messages if cmd == name]
         return times[count - 1] if len(times) >= count else None
+    return found
+
+
+def frame_after(name, count):
+    """The time of the first frame after the count-th message called name, once there is one."""
+    def found(messages):
+        after = last_of(name, count)(messages)
+        return next((t for t, cmd in messages if cmd == FRAME and t > after), None) if after else None
     return found
 
 
@@ -281,6 +307,7 @@ def main():
         probe, window = build_helpers(work)
         server = DevServer(devserver, work)
         base = dict(os.environ, NO_AT_BRIDGE="1")
+        reference_base = dict(base, **painting_env())
         signed_home = os.path.join(work, "signed-in")
         signed_env = dict(base, API_BASE_URL=server.url, **folders(signed_home))
         install_test_browser(signed_env, os.path.join(work, "browser.log"))
@@ -288,7 +315,8 @@ def main():
 
         print(f"load before: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}"
               f" (1, 5, 15 min); accelerated compositing "
-              f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') == '1' else 'as the programs set it'}")
+              f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') == '1' else 'as the programs set it'}"
+              f"; painting on the {'CPU' if reference_base.get('WEBKIT_SKIA_ENABLE_CPU_RENDERING') == '1' else 'GPU'}")
         for view in ("library", "login"):
             results = {"launcher": [], "reference": []}
             width, height = VIEW_SIZES[view]
@@ -298,16 +326,16 @@ def main():
                         env, command = dict(signed_env, LD_PRELOAD=probe), [launcher]
                         # Login sizing first, then the library's once the stored session holds.
                         sized = last_of("plugin:window|set_size", 2)
-                        painted = last_of("plugin:window|center", 2)
+                        painted = frame_after("plugin:window|center", 2)
                     elif side == "launcher":
                         home = os.path.join(work, f"login-{run}")
                         env = dict(base, LD_PRELOAD=probe, API_BASE_URL=NO_SERVER, **folders(home))
                         command = [launcher]
                         sized = last_of("plugin:window|set_size", 1)
-                        painted = last_of("plugin:window|center", 1)
+                        painted = frame_after("plugin:window|center", 1)
                     else:
                         home = os.path.join(work, f"reference-{view}-{run}")
-                        env = dict(base, LD_PRELOAD=probe, **folders(home))
+                        env = dict(reference_base, LD_PRELOAD=probe, **folders(home))
                         command = [window, str(width), str(height)]
                         sized, painted = last_of("ready", 1), last_of("painted", 1)
                     result = measure(command, env, sized, painted)

@@ -29,6 +29,7 @@
 #include "run.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/opener.hpp"
+#include "shell/painting.hpp"
 #include "shell/shell.hpp"
 #include "shell/updater_plugin.hpp"
 
@@ -102,6 +103,8 @@ void wire_app_control(shell::Builder& builder, std::shared_ptr<ipc::Router> rout
 }  // namespace
 
 void run() {
+  // Before any thread: it changes the environment the web process inherits.
+  shell::paint_on_cpu_without_gpu();
   // A second start hands over to the running launcher before it reads or writes anything:
   // two processes must never save config.json at the same time.
   auto instance = shell::claim_single_instance(build::kIdentifier, shell::own_arguments(),

@@ -1,6 +1,7 @@
 /* Preloaded into a web view program: prints "message <CLOCK_MONOTONIC ns> <cmd>" on standard
  * output for every page message that reaches a script message handler with reply, where cmd
- * is the message's "cmd" property (or "-"). The same probe serves both programs. */
+ * is the message's "cmd" property (or "-"), and "frame <ns> -" each time a web view asks to be
+ * drawn (a frame of the page has arrived). The same probe serves both programs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <glib-object.h>
@@ -43,6 +44,22 @@ static void print_message(gpointer value) {
   printf("message %lld %s\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cmd ? cmd : "-");
   fflush(stdout);
   g_free(cmd);
+}
+
+static long long now_ns(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void gtk_widget_queue_draw(gpointer widget) {
+  static void (*next)(gpointer);
+  if (!next) next = (void (*)(gpointer))dlsym(RTLD_NEXT, "gtk_widget_queue_draw");
+  if (widget && strcmp(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0) {
+    printf("frame %lld -\n", now_ns());
+    fflush(stdout);
+  }
+  next(widget);
 }
 
 static gboolean on_message(gpointer manager, gpointer value, gpointer reply, gpointer data) {

@@ -118,9 +118,21 @@ class GamePanelsTest(DevServerCase):
         self.tab("Übersicht")
         wait_for(lambda: self.find(".polls .poll-card"), "the polls")
         asked = "Wie schwer ist Level 3?"
-        self.click(self.in_poll(asked, ".poll-option", "Genau richtig"))
-        self.click(self.in_poll(asked, "button[type=submit]", "Antworten"))
-        wait_for(lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt."), "the thanks")
+        thanks = lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt.")  # noqa: E731
+
+        # A click on a card that is still settling lands beside it: choose and send again until
+        # the thanks replace the form (which then offers nothing more to press).
+        def answered():
+            if thanks():
+                return True
+            option = self.in_poll(asked, ".poll-option", "Genau richtig")
+            if option:
+                self.click(option)
+            send = self.in_poll(asked, "button[type=submit]", "Antworten")
+            if send:
+                self.click(send)
+            return launcher_suite.wait_for_briefly(thanks)
+        wait_for(answered, "the thanks", pause=0.5)
         recorded = wait_for(lambda: [line for line in read_lines(self.server.log_path)
                                      if line.startswith("poll answer ")], "the recorded answer")
         self.assertEqual(recorded, ['poll answer schwierigkeit {"comment":null,"options":["passt"]}'])

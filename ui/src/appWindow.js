@@ -52,6 +52,20 @@ export async function sizeWindowFor(view) {
   }
 }
 
+/** The longest the first view waits for the window's sizing. */
+export const FIRST_VIEW_WAIT_MS = 1000
+
+/** Sizes the window for a view; resolves once that is done, or after FIRST_VIEW_WAIT_MS at most. */
+export function sizeWindowBeforeShowing(view) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, FIRST_VIEW_WAIT_MS)
+    sizeWindowFor(view).then(() => {
+      clearTimeout(timer)
+      resolve()
+    })
+  })
+}
+
 export const closeDialog = {
   title: 'Launcher schließen?',
   message: 'Soll der Launcher beendet oder in den Tray minimiert werden?',

@@ -92,6 +92,59 @@ describe('App start', () => {
     }
   })
 
+  it("shows the window's content only once the window has its size", async () => {
+    let finishCenter
+    const wrapper = await mountApp({ 'plugin:window|center': () => new Promise((resolve) => (finishCenter = resolve)) })
+    expect(commands().filter((c) => c.startsWith('plugin:window|'))).toEqual([
+      'plugin:window|current_monitor',
+      'plugin:window|set_min_size',
+      'plugin:window|set_size',
+      'plugin:window|center',
+    ])
+    expect(wrapper.find('.title-bar').exists()).toBe(false)
+    expect(wrapper.find('.login').exists()).toBe(false)
+    finishCenter(null)
+    await flushPromises()
+    expect(wrapper.find('.title-bar').exists()).toBe(true)
+    expect(wrapper.find('.login').exists()).toBe(true)
+  })
+
+  it('keeps the login view on screen until the window has the library size', async () => {
+    localStorage.setItem('quorvel_user', JSON.stringify(ADA))
+    let finishCheck
+    let finishCenter
+    let centred = 0
+    const wrapper = await mountApp({
+      api_check_session: () => new Promise((resolve) => (finishCheck = resolve)),
+      'plugin:window|center': () => (centred++ ? new Promise((resolve) => (finishCenter = resolve)) : null),
+    })
+    expect(wrapper.find('.login').exists()).toBe(true)
+    finishCheck(null)
+    await flushPromises()
+    expect(sizes()).toEqual([{ width: 960, height: 720 }, { width: 1440, height: 900 }])
+    expect(wrapper.find('.login').exists()).toBe(true)
+    expect(wrapper.find('.library').exists()).toBe(false)
+    finishCenter(null)
+    await flushPromises()
+    expect(wrapper.find('.login').exists()).toBe(false)
+    expect(wrapper.find('.library').exists()).toBe(true)
+  })
+
+  it.each([
+    ['a sizing that never ends', { 'plugin:window|current_monitor': () => pending() }],
+    ['a failing sizing', { 'plugin:window|current_monitor': () => Promise.reject('kein Monitor') }],
+  ])("shows the window's content after %s", async (_, extra) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      const wrapper = await mountApp(extra)
+      vi.advanceTimersByTime(1000)
+      await flushPromises()
+      expect(wrapper.find('.login').exists()).toBe(true)
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
   it('outside the launcher shows no title bar or version and sizes nothing', async () => {
     vi.resetModules()
     const { default: App } = await import('../../src/App.vue')
