@@ -54,7 +54,9 @@ class DelayServer {
     io_.stop();
     thread_.join();
   }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+  std::string base_url() const {
+    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
+  }
   // Requests that arrived and have not been answered yet.
   int waiting() const { return waiting_.load(); }
 
@@ -152,12 +154,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) {
     const fs::path folder = root / "games" / ("v" + std::to_string(i));
     fs::create_directories(folder);
-    app_config.installs.push_back({server.base_url(), i + 1, quorvel::api::platform_id(), "v" + std::to_string(i),
-                                   "Version " + std::to_string(i), folder});
+    app_config.installs.push_back({server.base_url(), i + 1, quorvel::api::platform_id(),
+                                   "v" + std::to_string(i), "Version " + std::to_string(i), folder});
   }
   auto api = std::make_shared<quorvel::api::ApiClient>(quorvel::api::create_api_client(server.base_url()));
-  quorvel::app::AppState state = quorvel::app::make_app_state(server.base_url(), root / "config" / "config.json", api,
-                                                              root / "games", std::move(app_config));
+  quorvel::app::AppState state = quorvel::app::make_app_state(
+      server.base_url(), root / "config" / "config.json", api, root / "games", std::move(app_config));
   quorvel::runtime::Runtime rt;
 
   std::printf("http_concurrency_bench: %d ms per answer, %d rounds after one warm-up, wall time per batch\n",
@@ -193,9 +195,10 @@ int main(int argc, char** argv) {
     batch.get();
   }
   const Spread s = spread(latencies);
-  std::printf("installed-version command with 256 calls started (%zu versions; the server held at least %d): "
-              "median %.2f ms, min %.2f, max %.2f\n",
-              found, held, s.median, s.min, s.max);
+  std::printf(
+      "installed-version command with 256 calls started (%zu versions; the server held at least %d): "
+      "median %.2f ms, min %.2f, max %.2f\n",
+      found, held, s.median, s.min, s.max);
 
   std::error_code ec;
   fs::remove_all(root, ec);

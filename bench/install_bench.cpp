@@ -105,8 +105,8 @@ pid_t start_nginx(const fs::path& dir, int port) {
        << "    location = /api/manifest/bench/file { rewrite ^ /files/$arg_path last; }\n"
        << "    location /files/ { internal; default_type application/octet-stream; }\n  }\n}\n";
   conf.close();
-  std::vector<std::string> args = {"nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(),
-                                   "-g", "daemon off;"};
+  std::vector<std::string> args = {
+      "nginx", "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -159,9 +159,10 @@ std::vector<std::string> write_version(const fs::path& dir, int files, size_t si
   for (int i = 0; i < files; ++i) {
     const std::string name = "f" + std::to_string(i) + ".bin";
     const std::string bytes = random_bytes(static_cast<uint64_t>(i) + 1, size);
-    std::ofstream(dir / "files" / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    manifest += (i ? "," : "") + std::string("{\"fileName\":\"") + name + "\",\"hash\":\"" + sha256_hex(bytes) +
-                "\",\"size\":" + std::to_string(bytes.size()) + "}";
+    std::ofstream(dir / "files" / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    manifest += (i ? "," : "") + std::string("{\"fileName\":\"") + name + "\",\"hash\":\"" +
+                sha256_hex(bytes) + "\",\"size\":" + std::to_string(bytes.size()) + "}";
     names.push_back(name);
   }
   std::ofstream(dir / "manifest.json") << manifest << "]";
@@ -201,10 +202,14 @@ int main(int argc, char** argv) {
   std::vector<int> small_counts = {1000, 2000, 10000};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    if (arg == "--dir") dir = argv[i + 1];
-    else if (arg == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (arg == "--only") only = argv[i + 1];
-    else if (arg == "--small-files") small_counts = {std::max(1, std::atoi(argv[i + 1]))};
+    if (arg == "--dir")
+      dir = argv[i + 1];
+    else if (arg == "--rounds")
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (arg == "--only")
+      only = argv[i + 1];
+    else if (arg == "--small-files")
+      small_counts = {std::max(1, std::atoi(argv[i + 1]))};
   }
   dir = fs::absolute(dir);
   fs::remove_all(dir);
@@ -235,7 +240,8 @@ int main(int argc, char** argv) {
     std::cout << "install_bench: " << files << " files of 16 MiB in " << dir << "\n";
     std::vector<Side> sides = {
         {"install", install_dir, install, {}},
-        {"curl|tee|openssl", pipe_dir,
+        {"curl|tee|openssl",
+         pipe_dir,
          [&] {
            for (const auto& name : names) {
              const std::string cmd = "curl -s '" + url(name) + "' | tee '" + (pipe_dir / name).string() +
@@ -245,7 +251,8 @@ int main(int argc, char** argv) {
            return true;
          },
          {}},
-        {"curl -o", bare_dir,
+        {"curl -o",
+         bare_dir,
          [&] {
            for (const auto& name : names) {
              const std::string cmd = "curl -s -o '" + (bare_dir / name).string() + "' '" + url(name) + "'";
@@ -256,7 +263,8 @@ int main(int argc, char** argv) {
          {}},
     };
     if (measure(sides, rounds)) {
-      const auto inst = spread(sides[0].seconds), pipe = spread(sides[1].seconds), bare = spread(sides[2].seconds);
+      const auto inst = spread(sides[0].seconds), pipe = spread(sides[1].seconds),
+                 bare = spread(sides[2].seconds);
       std::printf("1 GiB, 64 files, %d rounds: install %s, curl|tee|openssl %s, curl -o %s\n", rounds,
                   shown(inst).c_str(), shown(pipe).c_str(), shown(bare).c_str());
       std::printf("  install / pipeline = %.2f (goal <= 0.80), install / bare curl = %.2f (goal <= 1.20)\n",
@@ -279,7 +287,8 @@ int main(int argc, char** argv) {
       }
       std::vector<Side> sides = {
           {"install", install_dir, install, {}},
-          {"curl (one connection)", bare_dir,
+          {"curl (one connection)",
+           bare_dir,
            [&] {
              const std::string cmd = "curl -s --fail -K '" + curl_config.string() + "'";
              return std::system(cmd.c_str()) == 0;
@@ -288,8 +297,9 @@ int main(int argc, char** argv) {
       };
       if (measure(sides, rounds)) {
         const auto inst = spread(sides[0].seconds), curl = spread(sides[1].seconds);
-        std::printf("%d files of 16 KiB, %d rounds: install %s, one kept-alive curl %s, ratio %.2f (goal <= 1.50)\n",
-                    files, rounds, shown(inst).c_str(), shown(curl).c_str(), inst.median / curl.median);
+        std::printf(
+            "%d files of 16 KiB, %d rounds: install %s, one kept-alive curl %s, ratio %.2f (goal <= 1.50)\n",
+            files, rounds, shown(inst).c_str(), shown(curl).c_str(), inst.median / curl.median);
       } else {
         failed = 1;
       }

@@ -69,8 +69,10 @@ std::vector<Version> read_with_nlohmann(const std::string& body) {
     v.operating_system = text_of(object, "operatingSystem");
     v.architecture = text_of(object, "architecture");
     if (const auto it = object.find("releaseNotes"); it != object.end()) {
-      if (it->is_null()) v.release_notes.set_null();
-      else v.release_notes.emplace(it->get<std::string>());
+      if (it->is_null())
+        v.release_notes.set_null();
+      else
+        v.release_notes.emplace(it->get<std::string>());
     }
     if (const auto created = text_of(object, "createdAt")) {
       if (auto parsed = json::parse_rfc3339(*created)) v.created_at = *parsed;
@@ -107,10 +109,11 @@ int main() {
 
   constexpr int kRounds = 200;
   size_t sink = 0;
-  const double reader_us = best_microseconds(kRounds, [&] { sink += json::read_list<Version>(body)->size(); });
+  const double reader_us =
+      best_microseconds(kRounds, [&] { sink += json::read_list<Version>(body)->size(); });
   const double nlohmann_us = best_microseconds(kRounds, [&] { sink += read_with_nlohmann(body).size(); });
-  std::printf("body: %zu bytes, 1000 version records (best of %d rounds, sink %zu)\n", body.size(),
-              kRounds, sink);
+  std::printf("body: %zu bytes, 1000 version records (best of %d rounds, sink %zu)\n", body.size(), kRounds,
+              sink);
   std::printf("record reader:           %9.1f us\n", reader_us);
   std::printf("nlohmann::json + convert: %9.1f us\n", nlohmann_us);
   std::printf("ratio (nlohmann / ours):  %9.2fx\n", nlohmann_us / reader_us);

@@ -29,8 +29,7 @@ constexpr std::string_view kFollowUp = "GET /callback?state=fuzz-state&code=next
 // Sends the bytes, ends the sending direction and reads the answer until the listener closes.
 asio::awaitable<std::string> exchange(tcp::endpoint endpoint, std::string_view bytes) {
   tcp::socket socket(co_await asio::this_coro::executor);
-  auto [connect_error] =
-      co_await socket.async_connect(endpoint, asio::as_tuple(asio::use_awaitable));
+  auto [connect_error] = co_await socket.async_connect(endpoint, asio::as_tuple(asio::use_awaitable));
   FUZZ_CHECK(!connect_error, "the listener took no connection");
   // The listener may close early (a head too long); the answer tells what it did.
   (void)co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()),
@@ -38,8 +37,7 @@ asio::awaitable<std::string> exchange(tcp::endpoint endpoint, std::string_view b
   boost::system::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_send, ignored);
   std::string answer;
-  (void)co_await asio::async_read(socket, asio::dynamic_buffer(answer),
-                                  asio::as_tuple(asio::use_awaitable));
+  (void)co_await asio::async_read(socket, asio::dynamic_buffer(answer), asio::as_tuple(asio::use_awaitable));
   // A reset instead of a FIN leaves no TIME_WAIT behind, so millions of runs keep their ports.
   socket.set_option(asio::socket_base::linger(true, 0), ignored);
   socket.close(ignored);
@@ -68,22 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       io,
       [&]() -> asio::awaitable<void> {
         first_answer = co_await exchange(endpoint, bytes);
-        if (!first_answer.starts_with("HTTP/1.1 200"))
-          next_answer = co_await exchange(endpoint, kFollowUp);
+        if (!first_answer.starts_with("HTTP/1.1 200")) next_answer = co_await exchange(endpoint, kFollowUp);
       },
       asio::detached);
   io.run();
 
-  static const std::string success =
-      account::callback_response(account::kStatusOk, account::kPageSuccess);
-  static const std::string failure =
-      account::callback_response(account::kStatusOk, account::kPageFailure);
+  static const std::string success = account::callback_response(account::kStatusOk, account::kPageSuccess);
+  static const std::string failure = account::callback_response(account::kStatusOk, account::kPageFailure);
   static const std::string not_found =
       account::callback_response(account::kStatusNotFound, account::kPageNotFound);
   FUZZ_CHECK(outcome.has_value(), "the listener did not finish");
   if (first_answer == success || first_answer == failure) {
-    FUZZ_CHECK(outcome->has_value() == (first_answer == success),
-               "the page does not match the outcome");
+    FUZZ_CHECK(outcome->has_value() == (first_answer == success), "the page does not match the outcome");
     if (!outcome->has_value()) {
       FUZZ_CHECK(outcome->error() == account::kInvalidCallback ||
                      outcome->error().starts_with("Anmeldung fehlgeschlagen: "),
@@ -91,10 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  FUZZ_CHECK(first_answer.empty() || first_answer == not_found,
-             "an answer that is none of the pages");
+  FUZZ_CHECK(first_answer.empty() || first_answer == not_found, "an answer that is none of the pages");
   FUZZ_CHECK(next_answer == success, "the next connection was not served");
-  FUZZ_CHECK(outcome->has_value() && **outcome == "next",
-             "the outcome is not the next connection's");
+  FUZZ_CHECK(outcome->has_value() && **outcome == "next", "the outcome is not the next connection's");
   return 0;
 }

@@ -8,13 +8,12 @@
 
 #include "api/json/read_error.hpp"
 
-#define FUZZ_CHECK(condition, what)                                                           \
-  do {                                                                                        \
-    if (!(condition)) {                                                                       \
-      std::fprintf(stderr, "fuzz check failed at %s:%d: %s (%s)\n", __FILE__, __LINE__, what, \
-                   #condition);                                                               \
-      std::abort();                                                                           \
-    }                                                                                         \
+#define FUZZ_CHECK(condition, what)                                                                        \
+  do {                                                                                                     \
+    if (!(condition)) {                                                                                    \
+      std::fprintf(stderr, "fuzz check failed at %s:%d: %s (%s)\n", __FILE__, __LINE__, what, #condition); \
+      std::abort();                                                                                        \
+    }                                                                                                      \
   } while (0)
 
 namespace quorvel::fuzz {

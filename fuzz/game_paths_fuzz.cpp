@@ -29,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
 
   if (auto folder = games::version_folder_name(text)) {
-    FUZZ_CHECK(is_plain_name(*folder) && !is_drive(*folder),
-               "a version folder that is no plain name");
-    FUZZ_CHECK(text.find(*folder) != std::string_view::npos,
-               "a version folder not taken from the name");
+    FUZZ_CHECK(is_plain_name(*folder) && !is_drive(*folder), "a version folder that is no plain name");
+    FUZZ_CHECK(text.find(*folder) != std::string_view::npos, "a version folder not taken from the name");
   } else {
     FUZZ_CHECK(folder.error() == games::kInvalidVersionName, "version name refusal text");
   }

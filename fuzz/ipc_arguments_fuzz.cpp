@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ipc::ArgSpec& spec : signature->args) {
     auto value = ipc::decode_argument(spec, signature->name, args, channels);
     if (!value) {
-      const std::string frame = "invalid args `" + std::string(spec.key) + "` for command `" +
-                                std::string(signature->name) + "`: ";
+      const std::string frame =
+          "invalid args `" + std::string(spec.key) + "` for command `" + std::string(signature->name) + "`: ";
       FUZZ_CHECK(value.error().starts_with(frame), "a failure outside its frame");
       FUZZ_CHECK(value.error().size() > frame.size(), "a frame without its failure");
       FUZZ_CHECK(platform::is_valid_utf8(value.error()), "a failure text that is not UTF-8");
@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(value->index() == value_index(spec.kind), "a value of another kind");
     if (spec.kind == ArgKind::Channel) {
-      FUZZ_CHECK(std::get<std::shared_ptr<ipc::Channel>>(*value) != nullptr,
-                 "a call without its channel");
+      FUZZ_CHECK(std::get<std::shared_ptr<ipc::Channel>>(*value) != nullptr, "a call without its channel");
     }
     if (const auto* text = std::get_if<std::string>(&*value)) {
       FUZZ_CHECK(platform::is_valid_utf8(*text), "a text argument that is not UTF-8");

@@ -48,16 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body = fuzz::as_text(data, size);
   std::string_view name;
   if (!fuzz::split_first_line(body, name)) return 0;
-  read_any<GameResponse, GameVersionResponse, ManifestEntry, LaunchAuthorizationResponse,
-           CurrentUserResponse, GamePlaytime, UserPlaytimeResponse, StartPlaySessionResponse,
-           HeartbeatResponse, StopPlaySessionResponse, MyFeedbackResponse, FeedbackMessageResponse,
-           MyFeedbackDetailResponse, FeedbackCreatedResponse, ForumAuthorResponse,
-           ForumViewerResponse, ForumCategoryRef, ForumCategoryResponse, ForumThreadSummaryResponse,
-           ForumReplyResponse, ForumThreadDetailResponse, ForumThreadResponse,
-           ForumThreadPageResponse, ForumOverviewResponse, ForumMeResponse, VoteResponse,
+  read_any<GameResponse, GameVersionResponse, ManifestEntry, LaunchAuthorizationResponse, CurrentUserResponse,
+           GamePlaytime, UserPlaytimeResponse, StartPlaySessionResponse, HeartbeatResponse,
+           StopPlaySessionResponse, MyFeedbackResponse, FeedbackMessageResponse, MyFeedbackDetailResponse,
+           FeedbackCreatedResponse, ForumAuthorResponse, ForumViewerResponse, ForumCategoryRef,
+           ForumCategoryResponse, ForumThreadSummaryResponse, ForumReplyResponse, ForumThreadDetailResponse,
+           ForumThreadResponse, ForumThreadPageResponse, ForumOverviewResponse, ForumMeResponse, VoteResponse,
            NewsEntryResponse, NewsPageResponse, NewsPostResponse, NotificationResponse,
-           NotificationPageResponse, UnreadNotificationsResponse, PollOptionDefinition,
-           PollOptionVotes, GamePollResults, GamePollResponse, LinkedIdea, ItemResponse,
-           MilestoneResponse, RoadmapResponse, LinkedRoadmapItem>(name, body);
+           NotificationPageResponse, UnreadNotificationsResponse, PollOptionDefinition, PollOptionVotes,
+           GamePollResults, GamePollResponse, LinkedIdea, ItemResponse, MilestoneResponse, RoadmapResponse,
+           LinkedRoadmapItem>(name, body);
   return 0;
 }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto release = quorvel::update::release_for(text, running, kind);
     if (!release || !*release) continue;
     auto version = quorvel::context::parse_semver((*release)->version);
-    FUZZ_CHECK(version && quorvel::context::compare_semver(*version, running) > 0, "an update that is not newer");
+    FUZZ_CHECK(version && quorvel::context::compare_semver(*version, running) > 0,
+               "an update that is not newer");
     if (std::string_view(kind) == "other") {
       FUZZ_CHECK(!(*release)->package, "a package for a build that does not replace itself");
     } else {

@@ -39,30 +39,31 @@ namespace {
 
 // The page calls' router: every subsystem's command rows, the shell's plugins, and the
 // updater, whose plugin is filled in once the context exists.
-std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state, boost::asio::any_io_executor executor,
+std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state,
+                                          boost::asio::any_io_executor executor,
                                           std::function<void(shell::PluginCall)> plugin_commands,
                                           std::shared_ptr<std::shared_ptr<shell::UpdaterPlugin>> updater) {
   std::vector<ipc::CommandRow> rows = ipc::local_command_rows();
-  account::AccountHooks account_hooks{
-      .open_url = [](std::string url) { return shell::open_url(url); },
-      .stop_all_sessions = games::stop_all_sessions};
+  account::AccountHooks account_hooks{.open_url = [](std::string url) { return shell::open_url(url); },
+                                      .stop_all_sessions = games::stop_all_sessions};
   for (auto&& more : {games::games_command_rows(), account::account_command_rows(std::move(account_hooks)),
                       community::community_command_rows()}) {
     rows.insert(rows.end(), more.begin(), more.end());
   }
-  auto router = std::make_shared<ipc::Router>(
-      std::make_shared<ipc::Dispatcher>(state, executor, std::move(rows)));
+  auto router =
+      std::make_shared<ipc::Router>(std::make_shared<ipc::Dispatcher>(state, executor, std::move(rows)));
   for (const char* plugin : {"app", "window", "event", "dialog", "opener", "process"}) {
     router->add_plugin(plugin, [plugin_commands, plugin](std::string_view command, ipc::Invocation call,
                                                          std::vector<ipc::CommandGrant>) {
       auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
       // Plugin calls pass the permission check only from window "main".
-      plugin_commands({plugin, std::string(command), std::move(call.args), std::string(context::kMainWindowLabel),
+      plugin_commands({plugin, std::string(command), std::move(call.args),
+                       std::string(context::kMainWindowLabel),
                        [resolver](shell::PluginAnswer answer) { resolver->answer(std::move(answer)); }});
     });
   }
-  router->add_plugin("updater", [updater, executor](
-                                    std::string_view command, ipc::Invocation call, std::vector<ipc::CommandGrant>) {
+  router->add_plugin("updater", [updater, executor](std::string_view command, ipc::Invocation call,
+                                                    std::vector<ipc::CommandGrant>) {
     auto resolver = std::make_shared<ipc::Resolver>(std::move(call.resolver));
     if (!*updater) return resolver->reject("the updater is not available");
     std::function<void(std::string)> send;
@@ -71,7 +72,8 @@ std::shared_ptr<ipc::Router> build_router(std::shared_ptr<AppState> state, boost
       if (!id) return resolver->reject(ipc::invalid_args("onEvent", command, id.error()));
       send = [channel = call.channels(*id)](std::string message) { channel->send(std::move(message)); };
     }
-    boost::asio::co_spawn(executor, (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
+    boost::asio::co_spawn(executor,
+                          (*updater)->call(std::string(command), std::move(call.args), std::move(send)),
                           [resolver](std::exception_ptr failure, shell::PluginAnswer answer) {
                             if (failure) return resolver->reject(std::string(ipc::Resolver::kNoAnswer));
                             resolver->answer(std::move(answer));
@@ -107,8 +109,8 @@ void run() {
   shell::paint_on_cpu_without_gpu();
   // A second start hands over to the running launcher before it reads or writes anything:
   // two processes must never save config.json at the same time.
-  auto instance = shell::claim_single_instance(build::kIdentifier, shell::own_arguments(),
-                                               shell::own_working_folder());
+  auto instance =
+      shell::claim_single_instance(build::kIdentifier, shell::own_arguments(), shell::own_working_folder());
   if (instance && !instance->has_value()) {
     std::fflush(nullptr);
     std::exit(0);
@@ -132,9 +134,8 @@ void run() {
   shell::Builder builder;
   if (instance) {
     builder.single_instance(std::move(**instance),
-                            [](shell::AppHandle& app, const std::vector<std::string>& args, std::string_view cwd) {
-                              shell::on_second_instance(app, args, cwd);
-                            });
+                            [](shell::AppHandle& app, const std::vector<std::string>& args,
+                               std::string_view cwd) { shell::on_second_instance(app, args, cwd); });
   } else {
     builder.plugin(shell::Plugin::SingleInstance);
   }
@@ -143,9 +144,9 @@ void run() {
       .plugin(shell::Plugin::Updater)
       .plugin(shell::Plugin::Process);
 
-  auto state = std::make_shared<AppState>(make_app_state(std::move(base_url), startup.config_path,
-                                                         std::move(api), startup.download_dir,
-                                                         std::move(startup.config)));
+  auto state =
+      std::make_shared<AppState>(make_app_state(std::move(base_url), startup.config_path, std::move(api),
+                                                startup.download_dir, std::move(startup.config)));
 
   // Every command runs as its own task on this runtime; it lives until the process ends.
   auto commands = std::make_unique<runtime::Runtime>();

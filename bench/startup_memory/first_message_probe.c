@@ -78,7 +78,8 @@ gulong g_signal_connect_data(gpointer instance, const gchar* signal, GCallback h
                              GClosureNotify destroy, GConnectFlags flags) {
   static connect_fn next;
   if (!next) next = (connect_fn)dlsym(RTLD_NEXT, "g_signal_connect_data");
-  if (signal && strncmp(signal, "script-message-with-reply-received", 34) == 0 && !(flags & G_CONNECT_SWAPPED)) {
+  if (signal && strncmp(signal, "script-message-with-reply-received", 34) == 0 &&
+      !(flags & G_CONNECT_SWAPPED)) {
     struct wrapped* w = g_new0(struct wrapped, 1);
     w->callback = (message_fn)handler;
     w->data = data;

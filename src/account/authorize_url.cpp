@@ -74,8 +74,7 @@ std::string cause_of(CURLUcode code) {
 
 std::expected<std::string, std::string> authorize_url(std::string_view base_url,
                                                       std::string_view redirect_uri,
-                                                      std::string_view challenge,
-                                                      std::string_view state) {
+                                                      std::string_view challenge, std::string_view state) {
   auto refuse = [](CURLUcode code) {
     return std::unexpected(std::string(kInvalidServerAddressPrefix) + cause_of(code));
   };
@@ -84,8 +83,7 @@ std::expected<std::string, std::string> authorize_url(std::string_view base_url,
   if (!url) return refuse(CURLUE_OUT_OF_MEMORY);
   // Blanks are let through here and encoded below, as a browser does; any scheme parses.
   constexpr unsigned int kLikeABrowser = CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME;
-  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kLikeABrowser);
-      rc != CURLUE_OK) {
+  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kLikeABrowser); rc != CURLUE_OK) {
     return refuse(rc);
   }
 

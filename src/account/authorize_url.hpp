@@ -13,7 +13,6 @@ namespace quorvel::account {
 // gives "Ungültige Server-Adresse: " and what is wrong with it.
 std::expected<std::string, std::string> authorize_url(std::string_view base_url,
                                                       std::string_view redirect_uri,
-                                                      std::string_view challenge,
-                                                      std::string_view state);
+                                                      std::string_view challenge, std::string_view state);
 
 }  // namespace quorvel::account

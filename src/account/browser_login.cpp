@@ -66,8 +66,7 @@ asio::awaitable<LoginResult> login(app::AppState& state, LoginShell shell) {
   }
 
   asio::steady_timer deadline(executor, shell.wait_limit);
-  auto outcome = co_await (receiver.wait() ||
-                           deadline.async_wait(asio::as_tuple(asio::use_awaitable)) ||
+  auto outcome = co_await (receiver.wait() || deadline.async_wait(asio::as_tuple(asio::use_awaitable)) ||
                            await_login_callback(listener, login_state));
   listener.close(ec);
   if (outcome.index() == 0) co_return std::unexpected(std::string(kLoginCancelled));

@@ -22,7 +22,6 @@ struct LoginShell {
 };
 
 // Answers null, or the player's error text. A newer login cancels one still waiting.
-boost::asio::awaitable<app::CommandResult> api_login_browser(
-    app::AppState& state, LoginShell shell);
+boost::asio::awaitable<app::CommandResult> api_login_browser(app::AppState& state, LoginShell shell);
 
 }  // namespace quorvel::account

@@ -7,8 +7,8 @@ namespace quorvel::account {
 namespace asio = boost::asio;
 
 using ipc::Answer;
-using ipc::CommandCall;
 using ipc::command_row;
+using ipc::CommandCall;
 using ipc::CommandRow;
 
 namespace {
@@ -43,9 +43,8 @@ std::vector<CommandRow> account_command_rows(AccountHooks hooks) {
     }));
   }
   if (hooks.stop_all_sessions) {
-    rows.push_back(command_row("api_logout", [stop = hooks.stop_all_sessions](CommandCall& c) {
-      return logout(c.state(), stop);
-    }));
+    rows.push_back(command_row(
+        "api_logout", [stop = hooks.stop_all_sessions](CommandCall& c) { return logout(c.state(), stop); }));
   }
   return rows;
 }

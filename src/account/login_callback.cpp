@@ -143,7 +143,7 @@ std::string page_html(std::string_view text) {
 // Reads one request head; gives its request line, or none when the connection is to be
 // closed without an answer (read failure, not UTF-8, too long).
 asio::awaitable<std::optional<std::string>> read_request_line(tcp::socket& socket,
-                                                               std::size_t max_head_bytes) {
+                                                              std::size_t max_head_bytes) {
   std::string buffer;
   std::size_t pos = 0;
   std::optional<std::string> request_line;
@@ -222,11 +222,12 @@ std::string callback_response(std::string_view status, std::string_view page_tex
   return out;
 }
 
-asio::awaitable<std::expected<void, std::error_code>> send_callback_page(
-    tcp::socket& connection, std::string_view status, std::string_view page_text) {
+asio::awaitable<std::expected<void, std::error_code>> send_callback_page(tcp::socket& connection,
+                                                                         std::string_view status,
+                                                                         std::string_view page_text) {
   std::string answer = callback_response(status, page_text);
-  auto [ec, n] = co_await asio::async_write(connection, asio::buffer(answer),
-                                            asio::as_tuple(asio::use_awaitable));
+  auto [ec, n] =
+      co_await asio::async_write(connection, asio::buffer(answer), asio::as_tuple(asio::use_awaitable));
   if (ec) co_return std::unexpected(std::error_code(ec));
   boost::system::error_code shut;
   connection.shutdown(tcp::socket::shutdown_send, shut);
@@ -234,12 +235,12 @@ asio::awaitable<std::expected<void, std::error_code>> send_callback_page(
   co_return std::expected<void, std::error_code>{};
 }
 
-asio::awaitable<std::expected<std::string, std::string>> await_login_callback(
-    tcp::acceptor& listener, std::string expected_state, CallbackLimits limits) {
+asio::awaitable<std::expected<std::string, std::string>> await_login_callback(tcp::acceptor& listener,
+                                                                              std::string expected_state,
+                                                                              CallbackLimits limits) {
   auto executor = co_await asio::this_coro::executor;
   for (;;) {
-    auto [accept_error, connection] =
-        co_await listener.async_accept(asio::as_tuple(asio::use_awaitable));
+    auto [accept_error, connection] = co_await listener.async_accept(asio::as_tuple(asio::use_awaitable));
     if (accept_error) {
       co_return std::unexpected(std::string(kLoginFailedPrefix) +
                                 platform::os_error_text(std::error_code(accept_error)));

@@ -50,7 +50,6 @@ struct CallbackLimits {
 // Serves the listener until a request for the callback path arrives; gives its code, or the
 // failure message shown to the player. Cancelling the coroutine drops the connection in hand.
 boost::asio::awaitable<std::expected<std::string, std::string>> await_login_callback(
-    boost::asio::ip::tcp::acceptor& listener, std::string expected_state,
-    CallbackLimits limits = {});
+    boost::asio::ip::tcp::acceptor& listener, std::string expected_state, CallbackLimits limits = {});
 
 }  // namespace quorvel::account

@@ -37,12 +37,10 @@ LoginCancelReceiver::LoginCancelReceiver(std::shared_ptr<detail::CancelSignal> s
 
 boost::asio::awaitable<void> LoginCancelReceiver::wait() {
   // Only a close ends this receive; its error code is the signal itself.
-  (void)co_await signal_->channel.async_receive(
-      boost::asio::as_tuple(boost::asio::use_awaitable));
+  (void)co_await signal_->channel.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
 }
 
-std::pair<LoginCancelHandle, LoginCancelReceiver> make_login_cancel(
-    boost::asio::any_io_executor executor) {
+std::pair<LoginCancelHandle, LoginCancelReceiver> make_login_cancel(boost::asio::any_io_executor executor) {
   auto signal = std::make_shared<detail::CancelSignal>(std::move(executor));
   return {LoginCancelHandle(signal), LoginCancelReceiver(signal)};
 }

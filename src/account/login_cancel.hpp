@@ -42,7 +42,6 @@ class LoginCancelReceiver {
 };
 
 // The waiting end completes on `executor`.
-std::pair<LoginCancelHandle, LoginCancelReceiver> make_login_cancel(
-    boost::asio::any_io_executor executor);
+std::pair<LoginCancelHandle, LoginCancelReceiver> make_login_cancel(boost::asio::any_io_executor executor);
 
 }  // namespace quorvel::account

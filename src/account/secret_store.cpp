@@ -18,7 +18,14 @@ const SecretSchema* token_schema() {
       name.c_str(),
       SECRET_SCHEMA_NONE,
       {{kPathAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -53,10 +60,10 @@ bool secret_store_available() {
     return false;
   }
   bool owned = false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", kSecretsName), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kSecretsName),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (reply != nullptr) {
     gboolean has_owner = FALSE;
     g_variant_get(reply, "(b)", &has_owner);
@@ -84,17 +91,16 @@ std::expected<std::optional<std::string>, std::string> secret_store_lookup(
 std::expected<void, std::string> secret_store_save(const std::filesystem::path& token_file,
                                                    const std::string& token) {
   GError* error = nullptr;
-  gboolean stored = secret_password_store_sync(
-      token_schema(), SECRET_COLLECTION_DEFAULT, "Quorvel Game Launcher", token.c_str(), nullptr,
-      &error, kPathAttribute, token_file.c_str(), nullptr);
+  gboolean stored =
+      secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, "Quorvel Game Launcher",
+                                 token.c_str(), nullptr, &error, kPathAttribute, token_file.c_str(), nullptr);
   if (!stored || error != nullptr) return std::unexpected(take_error(error));
   return {};
 }
 
 std::expected<void, std::string> secret_store_clear(const std::filesystem::path& token_file) {
   GError* error = nullptr;
-  secret_password_clear_sync(token_schema(), nullptr, &error, kPathAttribute, token_file.c_str(),
-                             nullptr);
+  secret_password_clear_sync(token_schema(), nullptr, &error, kPathAttribute, token_file.c_str(), nullptr);
   if (error != nullptr) return std::unexpected(take_error(error));
   return {};
 }

@@ -33,8 +33,7 @@ asio::awaitable<CommandResult> api_check_session(app::AppState& state) {
   co_return std::unexpected(api::rest::api_error_text(std::move(failure)));
 }
 
-asio::awaitable<CommandResult> api_logout(app::AppState& state,
-                                          const StopAllSessions& stop_all_sessions) {
+asio::awaitable<CommandResult> api_logout(app::AppState& state, const StopAllSessions& stop_all_sessions) {
   // The sessions are closed while the token still authorises it.
   if (stop_all_sessions) co_await stop_all_sessions(state);
   api::Configuration config = co_await api::rest::api_config(*state.api);

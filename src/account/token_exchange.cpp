@@ -41,8 +41,7 @@ std::expected<R, std::string> read_whole(std::string_view body) {
   return std::move(*record);
 }
 
-std::string form_body(std::string_view code, std::string_view redirect_uri,
-                      std::string_view verifier) {
+std::string form_body(std::string_view code, std::string_view redirect_uri, std::string_view verifier) {
   api::rest::QueryPairs form;
   form.add("grant_type", "authorization_code")
       .add("code", code)

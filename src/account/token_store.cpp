@@ -99,8 +99,7 @@ void make_owner_only(const fs::path& folder) {
   ::close(fd);
 }
 
-std::optional<FileFault> persist_in_file(const fs::path& file,
-                                         const std::optional<std::string>& token) {
+std::optional<FileFault> persist_in_file(const fs::path& file, const std::optional<std::string>& token) {
   if (auto f = ensure_folder(file.parent_path())) return f;
   if (!token) return remove_token_file(file);
   make_owner_only(file.parent_path());

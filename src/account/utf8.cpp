@@ -44,7 +44,10 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
 
 uint32_t code_point(std::string_view seq) {
   const auto c = static_cast<unsigned char>(seq[0]);
-  uint32_t cp = seq.size() == 1 ? c : seq.size() == 2 ? (c & 0x1F) : seq.size() == 3 ? (c & 0x0F) : (c & 0x07);
+  uint32_t cp = seq.size() == 1   ? c
+                : seq.size() == 2 ? (c & 0x1F)
+                : seq.size() == 3 ? (c & 0x0F)
+                                  : (c & 0x07);
   for (std::size_t k = 1; k < seq.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
   return cp;
 }

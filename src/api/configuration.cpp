@@ -25,8 +25,7 @@ std::optional<std::string> read_stored_token(const std::filesystem::path& token_
   return trimmed;
 }
 
-ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_token,
-                            HttpSettings http) {
+ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_token, HttpSettings http) {
   std::filesystem::path token_file;
   if (auto dir = platform::app_config_dir()) {
     token_file = *dir / "auth_token";
@@ -46,8 +45,8 @@ ApiClient create_api_client(std::string api_base_url, const TokenLoader& load_to
   config.client = *client;
   if (token) config.bearer_access_token = *token;
 
-  return ApiClient{std::move(token_file),
-                   std::make_shared<runtime::Locked<Configuration>>(std::move(config)), std::move(*client)};
+  return ApiClient{std::move(token_file), std::make_shared<runtime::Locked<Configuration>>(std::move(config)),
+                   std::move(*client)};
 }
 
 }  // namespace quorvel::api

@@ -49,7 +49,8 @@ asio::awaitable<HttpResult> HttpClient::perform(HttpRequest request, const BodyS
       });
     }
     // The awaiting coroutine's executor keeps running while the transfer is away.
-    auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    auto work =
+        asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     HttpCompletion done = [h = std::move(handler), work = std::move(work)](HttpResult result) mutable {
       auto ex = asio::get_associated_executor(h);
       // The work guard travels with the handler and ends on the caller's executor: left here,

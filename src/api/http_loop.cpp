@@ -31,8 +31,7 @@ struct ConsumerCall {
 
 }  // namespace
 
-HttpClient::Loop::Loop(HttpSettings settings)
-    : settings_(settings), work_(io_.get_executor()), timer_(io_) {}
+HttpClient::Loop::Loop(HttpSettings settings) : settings_(settings), work_(io_.get_executor()), timer_(io_) {}
 
 HttpClient::Loop::~Loop() {
   shutdown();
@@ -155,7 +154,8 @@ void HttpClient::Loop::dispatch(Running& r) {
 void HttpClient::Loop::dispatch_waiting() {
   dispatching_.clear();
   for (const auto& [id, r] : running_) {
-    if (!r->outcome && r->transfer->has_waiting() && !r->transfer->consumer_busy()) dispatching_.push_back(id);
+    if (!r->outcome && r->transfer->has_waiting() && !r->transfer->consumer_busy())
+      dispatching_.push_back(id);
   }
   for (uint64_t id : dispatching_) {
     if (auto it = running_.find(id); it != running_.end()) dispatch(*it->second);
@@ -327,8 +327,7 @@ void HttpClient::Loop::ready(const std::shared_ptr<Watch>& w, bool read, bool fa
   if (w->closed) return;
   const int bit = read ? CURL_POLL_IN : CURL_POLL_OUT;
   if ((w->wanted & bit) == 0) return;
-  act(w->descriptor.native_handle(),
-      failed ? CURL_CSELECT_ERR : (read ? CURL_CSELECT_IN : CURL_CSELECT_OUT));
+  act(w->descriptor.native_handle(), failed ? CURL_CSELECT_ERR : (read ? CURL_CSELECT_IN : CURL_CSELECT_OUT));
   arm(w);
 }
 

@@ -20,8 +20,7 @@ std::string lower(std::string_view s) {
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -82,8 +81,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const auto sp = line.find(' ');
     if (sp != std::string_view::npos) {
       unsigned code = 0;
-      for (size_t i = sp + 1; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
-           ++i) {
+      for (size_t i = sp + 1; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
         code = code * 10 + static_cast<unsigned>(line[i] - '0');
         if (code > 65535) break;
       }
@@ -199,8 +197,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
   return 0;
 }
 
-Transfer::Transfer(uint64_t id, const HttpSettings& settings, HttpRequest request,
-                   const BodyStream* stream)
+Transfer::Transfer(uint64_t id, const HttpSettings& settings, HttpRequest request, const BodyStream* stream)
     : id_(id),
       settings_(settings),
       request_(std::move(request)),
@@ -273,7 +270,8 @@ std::expected<CURL*, TransportError> Transfer::start_hop(CURLSH* share, const So
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   // Calls to one server share one HTTP/2 connection instead of opening one each. Only over
   // TLS, where the handshake tells; in plain HTTP curl would wait for a whole answer.
-  if (lower(std::string_view(hop_.url).substr(0, 6)) == "https:") curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+  if (lower(std::string_view(hop_.url).substr(0, 6)) == "https:")
+    curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -285,7 +283,8 @@ std::expected<CURL*, TransportError> Transfer::start_hop(CURLSH* share, const So
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  if (stream_ != nullptr && stream_->consumer) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kConsumerBufferSize);
+  if (stream_ != nullptr && stream_->consumer)
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kConsumerBufferSize);
 
   if (hop_.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -339,8 +338,8 @@ std::optional<HttpResult> Transfer::end_hop(CURLcode rc) {
   }
   if (!first_origin_ || *to != *first_origin_) keep_origin_bound_ = false;
 
-  const bool to_get = (status == 303 && hop_.method != "HEAD") ||
-                      ((status == 301 || status == 302) && hop_.method == "POST");
+  const bool to_get =
+      (status == 303 && hop_.method != "HEAD") || ((status == 301 || status == 302) && hop_.method == "POST");
   if (to_get) {
     hop_.method = "GET";
     hop_.body.reset();

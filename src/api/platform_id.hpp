@@ -21,8 +21,6 @@ inline constexpr std::string_view kPlatformArch = "aarch64";
 #endif
 
 // The two joined by "-", e.g. "linux-x86_64"; identifies installed versions.
-inline std::string platform_id() {
-  return std::string(kPlatformOs) + "-" + std::string(kPlatformArch);
-}
+inline std::string platform_id() { return std::string(kPlatformOs) + "-" + std::string(kPlatformArch); }
 
 }  // namespace quorvel::api

@@ -30,8 +30,7 @@ std::expected<void, std::string> append_path(std::string& out, const fs::path& p
 }
 
 // One record in the pretty form, fields at `indent` + 2 blanks.
-std::expected<void, std::string> append_installed_pretty(std::string& out,
-                                                         const InstalledVersion& v,
+std::expected<void, std::string> append_installed_pretty(std::string& out, const InstalledVersion& v,
                                                          const std::string& indent) {
   const std::string inner = indent + "  ";
   out += "{\n";
@@ -51,8 +50,7 @@ std::expected<void, std::string> append_installed_pretty(std::string& out,
   return {};
 }
 
-std::expected<void, std::string> append_installed_compact(std::string& out,
-                                                          const InstalledVersion& v) {
+std::expected<void, std::string> append_installed_compact(std::string& out, const InstalledVersion& v) {
   out += "{\"server\":";
   append_json_string(out, v.server);
   out += ",\"gameId\":";
@@ -171,8 +169,7 @@ boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::pa
   co_return std::move(*parsed);
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> save_config(fs::path path,
-                                                                    AppConfig config) {
+boost::asio::awaitable<std::expected<void, std::string>> save_config(fs::path path, AppConfig config) {
   using Result = std::expected<void, std::string>;
   const std::string save_failed(kConfigSaveFailedPrefix);
   try {

@@ -43,11 +43,10 @@ std::expected<std::string, std::string> json_write_installed_versions(
     const std::vector<InstalledVersion>& versions);
 
 // Default config when the file (or its folder) is missing; else a German failure text.
-boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(
-    std::filesystem::path path);
+boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(std::filesystem::path path);
 
 // Writes "<name>.json.tmp", flushes it to disk and renames it over the target.
 boost::asio::awaitable<std::expected<void, std::string>> save_config(std::filesystem::path path,
-                                                                    AppConfig config);
+                                                                     AppConfig config);
 
 }  // namespace quorvel::app

@@ -8,9 +8,12 @@ struct quorvel::api::json::RecordTraits<quorvel::app::InstalledVersion> {
   using V = quorvel::app::InstalledVersion;
   static constexpr std::string_view name = "InstalledVersion";
   static constexpr auto fields = std::tuple{
-      field("server", &V::server),           field("gameId", &V::game_id),
-      field("platform", &V::platform),       field("versionSlug", &V::version_slug),
-      field("versionName", &V::version_name), field("path", &V::path),
+      field("server", &V::server),
+      field("gameId", &V::game_id),
+      field("platform", &V::platform),
+      field("versionSlug", &V::version_slug),
+      field("versionName", &V::version_name),
+      field("path", &V::path),
   };
 };
 

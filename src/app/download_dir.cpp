@@ -32,8 +32,7 @@ boost::asio::awaitable<std::optional<fs::path>> settle_stored(fs::path stored, W
   }
   std::error_code made = co_await create_folders(stored);
   if (made) {
-    warn(std::string(kStoredDownloadDirFailedWarning) +
-         platform::os_error_text(made));
+    warn(std::string(kStoredDownloadDirFailedWarning) + platform::os_error_text(made));
     co_return std::nullopt;
   }
   auto canonical = canonical_simplified(stored);
@@ -76,7 +75,8 @@ std::expected<void, std::string> validate_download_dir(const fs::path& path) {
   if (!has_parent(path)) return refuse();
   auto below = [&](const std::string& folder) { return platform::path_starts_with(path.native(), folder); };
   for (const auto& guarded : platform::protected_folders()) {
-    if (below(guarded.folder) && std::none_of(guarded.allowed_below.begin(), guarded.allowed_below.end(), below)) {
+    if (below(guarded.folder) &&
+        std::none_of(guarded.allowed_below.begin(), guarded.allowed_below.end(), below)) {
       return refuse();
     }
   }
@@ -109,8 +109,7 @@ bool is_in_temp_dir(const fs::path& path) {
   return platform::path_starts_with(simplified, canonical_temp->native());
 }
 
-boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> stored,
-                                                     WarningSink warn) {
+boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> stored, WarningSink warn) {
   if (stored && !is_in_temp_dir(*stored)) {
     std::optional<fs::path> chosen = co_await settle_stored(*stored, warn);
     if (chosen) co_return *chosen;
@@ -119,8 +118,7 @@ boost::asio::awaitable<fs::path> settle_download_dir(std::optional<fs::path> sto
   fs::path fallback = default_download_dir();
   std::error_code made = co_await create_folders(fallback);
   if (made) {
-    warn(std::string(kDefaultDownloadDirFailedWarning) +
-         platform::os_error_text(made));
+    warn(std::string(kDefaultDownloadDirFailedWarning) + platform::os_error_text(made));
   }
   if (auto canonical = canonical_simplified(fallback)) co_return *canonical;
   warn(kFallbackDownloadDirWarning);

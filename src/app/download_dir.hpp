@@ -24,8 +24,7 @@ std::expected<void, std::string> validate_download_dir(const std::filesystem::pa
 bool is_in_temp_dir(const std::filesystem::path& path);
 
 // Absolute with links resolved; the path must exist.
-std::expected<std::filesystem::path, std::error_code> canonical_simplified(
-    const std::filesystem::path& path);
+std::expected<std::filesystem::path, std::error_code> canonical_simplified(const std::filesystem::path& path);
 
 // Absolute and normalised without touching the disk, for a check before anything is created.
 std::filesystem::path lexical_absolute(const std::filesystem::path& path);
@@ -33,7 +32,7 @@ std::filesystem::path lexical_absolute(const std::filesystem::path& path);
 // Creates the folder with its missing ancestors on the blocking pool.
 boost::asio::awaitable<std::error_code> create_folders(std::filesystem::path path);
 
-boost::asio::awaitable<std::filesystem::path> settle_download_dir(
-    std::optional<std::filesystem::path> stored, WarningSink warn);
+boost::asio::awaitable<std::filesystem::path> settle_download_dir(std::optional<std::filesystem::path> stored,
+                                                                  WarningSink warn);
 
 }  // namespace quorvel::app

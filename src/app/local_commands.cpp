@@ -12,9 +12,7 @@ namespace quorvel::app {
 
 namespace fs = std::filesystem;
 
-std::string json_write_update_context(const UpdateContext& context) {
-  return encode_json(context);
-}
+std::string json_write_update_context(const UpdateContext& context) { return encode_json(context); }
 
 namespace {
 
@@ -66,8 +64,11 @@ std::string utf8_lossy(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                              : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    size_t len = c < 0x80                   ? 1
+                 : (c >= 0xC2 && c <= 0xDF) ? 2
+                 : (c >= 0xE0 && c <= 0xEF) ? 3
+                 : (c >= 0xF0 && c <= 0xF4) ? 4
+                                            : 0;
     // Bounds of the second byte rule out overlong forms, surrogates and values past U+10FFFF.
     unsigned char lo = 0x80, hi = 0xBF;
     if (c == 0xE0) lo = 0xA0;
@@ -153,7 +154,9 @@ boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppSta
     auto dir = co_await state.download_dir->lock();
     *dir = *canonical;
   }
-  std::function<void(AppConfig&)> change = [dir = *canonical](AppConfig& config) { config.download_dir = dir; };
+  std::function<void(AppConfig&)> change = [dir = *canonical](AppConfig& config) {
+    config.download_dir = dir;
+  };
   co_return co_await update_config(state, std::move(change));
 }
 

@@ -22,7 +22,8 @@ struct UpdateContext {
 
   static constexpr auto json_fields() {
     using V = UpdateContext;
-    return std::tuple{json_field("installKind", &V::install_kind), json_field("gameRunning", &V::game_running)};
+    return std::tuple{json_field("installKind", &V::install_kind),
+                      json_field("gameRunning", &V::game_running)};
   }
 };
 
@@ -50,8 +51,7 @@ boost::asio::awaitable<std::string> get_download_dir(AppState& state);
 // api_set_download_dir: checks the path before anything is created, creates it, stores its
 // canonical form in the state and in config.json. Nothing changes when a step before the
 // save fails.
-boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state,
-                                                                          std::string path);
+boost::asio::awaitable<std::expected<void, std::string>> set_download_dir(AppState& state, std::string path);
 
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -45,8 +45,7 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   if (out.config_path.has_parent_path()) {
     std::error_code ec = co_await create_folders(out.config_path.parent_path());
     if (ec) {
-      warn(std::string(kConfigFolderFailedWarning) +
-           platform::os_error_text(ec));
+      warn(std::string(kConfigFolderFailedWarning) + platform::os_error_text(ec));
     }
   }
 
@@ -62,8 +61,7 @@ boost::asio::awaitable<StartupState> load_startup_state(WarningSink warn) {
   out.download_dir = std::move(settled);
 
   const bool unchanged = out.config.download_dir &&
-                         platform::same_path(out.config.download_dir->native(),
-                                             out.download_dir.native());
+                         platform::same_path(out.config.download_dir->native(), out.download_dir.native());
   if (!unchanged) {
     out.config.download_dir = out.download_dir;
     std::error_code kept;

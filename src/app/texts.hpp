@@ -6,16 +6,21 @@
 namespace quorvel::app {
 
 // The configuration file.
-inline constexpr std::string_view kConfigReadFailedPrefix = "Konfigurationsdatei konnte nicht gelesen werden: ";
+inline constexpr std::string_view kConfigReadFailedPrefix =
+    "Konfigurationsdatei konnte nicht gelesen werden: ";
 inline constexpr std::string_view kConfigSaveFailedPrefix = "Konfiguration konnte nicht gespeichert werden: ";
-inline constexpr std::string_view kConfigFolderFailedPrefix = "Konfigurationsordner konnte nicht erstellt werden: ";
-inline constexpr std::string_view kConfigSerializeFailedPrefix = "Konfiguration konnte nicht serialisiert werden: ";
+inline constexpr std::string_view kConfigFolderFailedPrefix =
+    "Konfigurationsordner konnte nicht erstellt werden: ";
+inline constexpr std::string_view kConfigSerializeFailedPrefix =
+    "Konfiguration konnte nicht serialisiert werden: ";
 
 // Start-up's warnings: it goes on with the defaults.
 inline constexpr std::string_view kConfigFolderFailedWarning =
     "Warnung: Konfigurationsordner konnte nicht erstellt werden: ";
-inline constexpr std::string_view kConfigLoadFailedWarning = "Warnung: Konfiguration konnte nicht geladen werden: ";
-inline constexpr std::string_view kConfigSaveFailedWarning = "Warnung: Konfiguration konnte nicht gespeichert werden: ";
+inline constexpr std::string_view kConfigLoadFailedWarning =
+    "Warnung: Konfiguration konnte nicht geladen werden: ";
+inline constexpr std::string_view kConfigSaveFailedWarning =
+    "Warnung: Konfiguration konnte nicht gespeichert werden: ";
 inline constexpr std::string_view kUnreadableConfigNotKept =
     "Die unlesbare Konfiguration konnte nicht gesichert werden: ";
 inline constexpr std::string_view kStoredDownloadDirInvalidWarning =
@@ -30,12 +35,16 @@ inline constexpr std::string_view kFallbackDownloadDirWarning =
 // The download folder the player chooses.
 inline constexpr std::string_view kInvalidDownloadDir =
     "Das ausgewählte Download-Verzeichnis ist kein gültiger Speicherort";
-inline constexpr std::string_view kDownloadDirFailedPrefix = "Download-Verzeichnis konnte nicht erstellt werden: ";
-inline constexpr std::string_view kDownloadDirUnvalidatedPrefix = "Download-Verzeichnis konnte nicht validiert werden: ";
+inline constexpr std::string_view kDownloadDirFailedPrefix =
+    "Download-Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kDownloadDirUnvalidatedPrefix =
+    "Download-Verzeichnis konnte nicht validiert werden: ";
 
 // Start-up's own failures: the launcher cannot run without these.
-inline constexpr std::string_view kSingleInstanceUnavailableWarning = "Warnung: Einzelinstanz-Sperre nicht verfügbar: ";
-inline constexpr std::string_view kRuntimeFailedPrefix = "Asynchrone Laufzeitumgebung konnte nicht erstellt werden: ";
+inline constexpr std::string_view kSingleInstanceUnavailableWarning =
+    "Warnung: Einzelinstanz-Sperre nicht verfügbar: ";
+inline constexpr std::string_view kRuntimeFailedPrefix =
+    "Asynchrone Laufzeitumgebung konnte nicht erstellt werden: ";
 inline constexpr std::string_view kRunFailedPrefix = "Anwendung konnte nicht ausgeführt werden: ";
 
 // A fault inside a command's handler (a bug); the page still gets its one answer.

@@ -21,8 +21,7 @@ struct GetGameNewsArgs {
   int32_t size;
   static constexpr auto arg_fields() {
     return std::tuple(arg_field("gameSlug", &GetGameNewsArgs::game_slug),
-                      arg_field("page", &GetGameNewsArgs::page),
-                      arg_field("size", &GetGameNewsArgs::size));
+                      arg_field("page", &GetGameNewsArgs::page), arg_field("size", &GetGameNewsArgs::size));
   }
 };
 
@@ -39,17 +38,13 @@ struct GetNewsPostArgs {
 // api_get_roadmap
 struct GetRoadmapArgs {
   std::string game_slug;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameSlug", &GetRoadmapArgs::game_slug));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameSlug", &GetRoadmapArgs::game_slug)); }
 };
 
 // api_get_forum
 struct GetForumArgs {
   std::string game_slug;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameSlug", &GetForumArgs::game_slug));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameSlug", &GetForumArgs::game_slug)); }
 };
 
 // api_get_forum_category
@@ -83,9 +78,7 @@ struct GetForumThreadArgs {
 // api_get_forum_me
 struct GetForumMeArgs {
   std::string game_slug;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameSlug", &GetForumMeArgs::game_slug));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameSlug", &GetForumMeArgs::game_slug)); }
 };
 
 // api_create_forum_thread
@@ -195,9 +188,7 @@ struct ReportForumPostArgs {
 // api_get_polls
 struct GetPollsArgs {
   int64_t game_id;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameId", &GetPollsArgs::game_id));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameId", &GetPollsArgs::game_id)); }
 };
 
 // api_answer_poll
@@ -207,10 +198,9 @@ struct AnswerPollArgs {
   std::vector<std::string> options;
   std::optional<std::string> comment;
   static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameId", &AnswerPollArgs::game_id),
-                      arg_field("pollKey", &AnswerPollArgs::poll_key),
-                      arg_field("options", &AnswerPollArgs::options),
-                      arg_field("comment", &AnswerPollArgs::comment));
+    return std::tuple(
+        arg_field("gameId", &AnswerPollArgs::game_id), arg_field("pollKey", &AnswerPollArgs::poll_key),
+        arg_field("options", &AnswerPollArgs::options), arg_field("comment", &AnswerPollArgs::comment));
   }
 };
 

@@ -42,7 +42,8 @@ struct is_expected<std::expected<T, E>> : std::true_type {};
 template <class Converted>
 CommandResult encode_converted(Converted converted, TextFunction text) {
   if constexpr (detail::is_expected<Converted>::value) {
-    if (!converted) return std::unexpected(text(api::rest::ErrorObject(std::move(converted.error().message))));
+    if (!converted)
+      return std::unexpected(text(api::rest::ErrorObject(std::move(converted.error().message))));
     return app::encode_json(std::move(*converted));
   } else {
     return app::encode_json(std::move(converted));

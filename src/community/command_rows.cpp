@@ -35,8 +35,8 @@ std::vector<ipc::CommandRow> community_command_rows() {
     return api_get_forum_me(c.state(), std::move(a.game_slug));
   }));
   rows.push_back(command_row("api_create_forum_thread", [](Call& c, CreateForumThreadArgs a) {
-    return api_create_forum_thread(c.state(), std::move(a.game_slug), std::move(a.category), std::move(a.title),
-                                   std::move(a.body));
+    return api_create_forum_thread(c.state(), std::move(a.game_slug), std::move(a.category),
+                                   std::move(a.title), std::move(a.body));
   }));
   rows.push_back(command_row("api_update_forum_thread", [](Call& c, UpdateForumThreadArgs a) {
     return api_update_forum_thread(c.state(), std::move(a.game_slug), a.thread_id, std::move(a.title),
@@ -49,7 +49,8 @@ std::vector<ipc::CommandRow> community_command_rows() {
     return api_reply_to_forum_thread(c.state(), std::move(a.game_slug), a.thread_id, std::move(a.body));
   }));
   rows.push_back(command_row("api_update_forum_reply", [](Call& c, UpdateForumReplyArgs a) {
-    return api_update_forum_reply(c.state(), std::move(a.game_slug), a.thread_id, a.reply_id, std::move(a.body));
+    return api_update_forum_reply(c.state(), std::move(a.game_slug), a.thread_id, a.reply_id,
+                                  std::move(a.body));
   }));
   rows.push_back(command_row("api_delete_forum_reply", [](Call& c, DeleteForumReplyArgs a) {
     return api_delete_forum_reply(c.state(), std::move(a.game_slug), a.thread_id, a.reply_id);
@@ -61,14 +62,17 @@ std::vector<ipc::CommandRow> community_command_rows() {
     return api_report_forum_post(c.state(), std::move(a.game_slug), a.thread_id, a.reply_id, a.reason,
                                  std::move(a.comment));
   }));
-  rows.push_back(command_row("api_get_polls", [](Call& c, GetPollsArgs a) { return api_get_polls(c.state(), a.game_id); }));
+  rows.push_back(command_row("api_get_polls",
+                             [](Call& c, GetPollsArgs a) { return api_get_polls(c.state(), a.game_id); }));
   rows.push_back(command_row("api_answer_poll", [](Call& c, AnswerPollArgs a) {
-    return api_answer_poll(c.state(), a.game_id, std::move(a.poll_key), std::move(a.options), std::move(a.comment));
+    return api_answer_poll(c.state(), a.game_id, std::move(a.poll_key), std::move(a.options),
+                           std::move(a.comment));
   }));
   rows.push_back(command_row("api_dismiss_poll", [](Call& c, DismissPollArgs a) {
     return api_dismiss_poll(c.state(), a.game_id, std::move(a.poll_key));
   }));
-  rows.push_back(command_row("api_list_my_feedback", [](Call& c) { return api_list_my_feedback(c.state()); }));
+  rows.push_back(
+      command_row("api_list_my_feedback", [](Call& c) { return api_list_my_feedback(c.state()); }));
   rows.push_back(command_row("api_get_my_feedback", [](Call& c, GetMyFeedbackArgs a) {
     return api_get_my_feedback(c.state(), a.feedback_id);
   }));

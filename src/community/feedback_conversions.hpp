@@ -9,6 +9,7 @@ namespace quorvel::community {
 Converted<MyFeedbackView> my_feedback_from_response(api::records::MyFeedbackResponse response);
 Converted<FeedbackMessageView> feedback_message_from_response(api::records::FeedbackMessageResponse response);
 // The feedback first; its messages are not looked at once it failed.
-Converted<MyFeedbackDetailView> my_feedback_detail_from_response(api::records::MyFeedbackDetailResponse response);
+Converted<MyFeedbackDetailView> my_feedback_detail_from_response(
+    api::records::MyFeedbackDetailResponse response);
 
 }  // namespace quorvel::community

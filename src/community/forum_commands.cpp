@@ -14,7 +14,9 @@ using api::rest::forum_error_text;
 Command api_get_forum_thread(app::AppState& state, std::string game_slug, int64_t thread_id, int32_t page) {
   co_return co_await run_command(
       state, ConfigKind::Bearer, forum_error_text,
-      [&](Configuration config) { return ops::get_community_thread(std::move(config), game_slug, thread_id, page); },
+      [&](Configuration config) {
+        return ops::get_community_thread(std::move(config), game_slug, thread_id, page);
+      },
       forum_thread_from_response);
 }
 
@@ -27,11 +29,13 @@ Command api_get_forum_me(app::AppState& state, std::string game_slug) {
 
 Command api_create_forum_thread(app::AppState& state, std::string game_slug, std::string category,
                                 std::string title, std::string body) {
-  api::rest::CreateThreadRequest request{.category = std::move(category), .title = std::move(title),
-                                         .body = std::move(body)};
+  api::rest::CreateThreadRequest request{
+      .category = std::move(category), .title = std::move(title), .body = std::move(body)};
   co_return co_await run_command(
       state, ConfigKind::Bearer, forum_error_text,
-      [&](Configuration config) { return ops::create_forum_thread(std::move(config), game_slug, std::move(request)); },
+      [&](Configuration config) {
+        return ops::create_forum_thread(std::move(config), game_slug, std::move(request));
+      },
       forum_thread_detail_from_response);
 }
 
@@ -83,15 +87,19 @@ Command api_delete_forum_reply(app::AppState& state, std::string game_slug, int6
 }
 
 Command api_vote_on_idea(app::AppState& state, std::string game_slug, int64_t thread_id, bool voted) {
-  auto to_view = [voted](api::records::VoteResponse answer) { return vote_from_response(std::move(answer), voted); };
+  auto to_view = [voted](api::records::VoteResponse answer) {
+    return vote_from_response(std::move(answer), voted);
+  };
   if (voted) {
     co_return co_await run_command(
         state, ConfigKind::Bearer, forum_error_text,
-        [&](Configuration config) { return ops::vote_for_idea(std::move(config), game_slug, thread_id); }, to_view);
+        [&](Configuration config) { return ops::vote_for_idea(std::move(config), game_slug, thread_id); },
+        to_view);
   }
   co_return co_await run_command(
       state, ConfigKind::Bearer, forum_error_text,
-      [&](Configuration config) { return ops::withdraw_vote(std::move(config), game_slug, thread_id); }, to_view);
+      [&](Configuration config) { return ops::withdraw_vote(std::move(config), game_slug, thread_id); },
+      to_view);
 }
 
 Command api_report_forum_post(app::AppState& state, std::string game_slug, std::optional<int64_t> thread_id,

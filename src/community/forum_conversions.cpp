@@ -34,7 +34,9 @@ constexpr RequiredField<ForumThreadDetailResponse> kDetailRequired[] = {
     required<&ForumThreadDetailResponse::author>("an author"),
     required<&ForumThreadDetailResponse::created_at>("the thread's creation time"),
     required<&ForumThreadDetailResponse::last_activity_at>("the thread's last activity"),
-    {[](const ForumThreadDetailResponse& r) { return !r.roadmap_item.has_value() || r.roadmap_item->key.has_value(); },
+    {[](const ForumThreadDetailResponse& r) {
+       return !r.roadmap_item.has_value() || r.roadmap_item->key.has_value();
+     },
      "a roadmap key"},
     {[](const ForumThreadDetailResponse& r) {
        return !r.roadmap_item.has_value() || r.roadmap_item->title.has_value();
@@ -162,7 +164,7 @@ Converted<ForumOverviewView> forum_overview_from_response(ForumOverviewResponse 
 }
 
 Converted<ForumThreadPageView> forum_thread_page_from_response(ForumThreadPageResponse r, std::string sort,
-                                                              int32_t page, int32_t size) {
+                                                               int32_t page, int32_t size) {
   if (auto missing = first_missing(r, kForumMissing, kPageRequired)) return std::unexpected(*missing);
   auto category = forum_category_from_response(std::move(*r.category));
   if (!category) return std::unexpected(std::move(category.error()));

@@ -21,7 +21,7 @@ Converted<ForumThreadRepliesView> forum_thread_from_response(api::records::Forum
 Converted<ForumOverviewView> forum_overview_from_response(api::records::ForumOverviewResponse response);
 // A page without sort, page or size takes the values that were asked for.
 Converted<ForumThreadPageView> forum_thread_page_from_response(api::records::ForumThreadPageResponse response,
-                                                              std::string sort, int32_t page, int32_t size);
+                                                               std::string sort, int32_t page, int32_t size);
 Converted<ForumMeView> forum_me_from_response(api::records::ForumMeResponse response);
 // A vote answer without voted keeps the vote the player asked for.
 VoteView vote_from_response(api::records::VoteResponse response, bool voted);

@@ -237,8 +237,8 @@ struct ForumMeView {
 
   static constexpr auto json_fields() {
     using V = ForumMeView;
-    return std::tuple{json_field("username", &V::username),       json_field("team", &V::team),
-                      json_field("canWrite", &V::can_write),       json_field("reason", &V::reason),
+    return std::tuple{json_field("username", &V::username),          json_field("team", &V::team),
+                      json_field("canWrite", &V::can_write),         json_field("reason", &V::reason),
                       json_field("blockedUntil", &V::blocked_until), json_field("hasPosted", &V::has_posted)};
   }
 };

@@ -117,12 +117,9 @@ struct MilestoneView {
 
   static constexpr auto json_fields() {
     using V = MilestoneView;
-    return std::tuple{json_field("key", &V::key),
-                      json_field("title", &V::title),
-                      json_field("target", &V::target),
-                      json_field("description", &V::description),
-                      json_field("status", &V::status),
-                      json_field("versionName", &V::version_name),
+    return std::tuple{json_field("key", &V::key),       json_field("title", &V::title),
+                      json_field("target", &V::target), json_field("description", &V::description),
+                      json_field("status", &V::status), json_field("versionName", &V::version_name),
                       json_field("items", &V::items)};
   }
 };

@@ -35,7 +35,8 @@ Command api_answer_poll(app::AppState& state, int64_t game_id, std::string poll_
   co_return co_await run_command(
       state, ConfigKind::Bearer, poll_error_text,
       [&](Configuration config) {
-        return ops::answer_player_poll(std::move(config), game_id, poll_key, version_slug, std::move(request));
+        return ops::answer_player_poll(std::move(config), game_id, poll_key, version_slug,
+                                       std::move(request));
       },
       game_poll_from_response);
 }

@@ -33,8 +33,9 @@ constexpr RequiredField<GamePollResponse> kVisibilityRequired[] = {
 };
 
 Converted<GamePollResultsView> results_view(GamePollResults& results) {
-  auto rows = collect_converted(taken_list(results.options),
-                                [](PollOptionVotes row) { return poll_option_from_response(std::move(row)); });
+  auto rows = collect_converted(taken_list(results.options), [](PollOptionVotes row) {
+    return poll_option_from_response(std::move(row));
+  });
   if (!rows) return std::unexpected(std::move(rows.error()));
   return GamePollResultsView{.participants = taken_or(results.participants, int64_t{0}),
                              .options = std::move(*rows)};
@@ -49,8 +50,8 @@ Converted<PollOptionDefinitionView> poll_option_from_response(PollOptionDefiniti
 
 Converted<PollOptionVotesView> poll_option_from_response(PollOptionVotes r) {
   if (auto missing = first_missing(r, kPollMissing, kVotesRequired)) return std::unexpected(*missing);
-  return PollOptionVotesView{.key = std::move(*r.key), .label = std::move(*r.label),
-                             .votes = taken_or(r.votes, int32_t{0})};
+  return PollOptionVotesView{
+      .key = std::move(*r.key), .label = std::move(*r.label), .votes = taken_or(r.votes, int32_t{0})};
 }
 
 // Broken answer options are reported before a missing `open`, broken result rows before a

@@ -15,7 +15,9 @@ Command api_get_game_news(app::AppState& state, std::string game_slug, int32_t p
   co_return co_await run_command(
       state, ConfigKind::Public, public_error_text,
       [&](Configuration config) { return ops::get_game_news(std::move(config), game_slug, page, size); },
-      [&](api::records::NewsPageResponse answer) { return news_page_from_response(std::move(answer), page, size); });
+      [&](api::records::NewsPageResponse answer) {
+        return news_page_from_response(std::move(answer), page, size);
+      });
 }
 
 Command api_get_news_post(app::AppState& state, std::string game_slug, std::string post_slug) {

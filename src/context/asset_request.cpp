@@ -29,9 +29,8 @@ bool starts_with_ignoring_case(std::string_view bytes, std::string_view upper_pr
 // Markup openings that mark a document as HTML, each followed by a space or ">".
 bool looks_like_html(std::string_view bytes) {
   static constexpr std::string_view kOpenings[] = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT",
-      "<TABLE",         "<A",    "<STYLE", "<TITLE",  "<B",      "<BODY", "<BR",  "<P",
-      "<!--",
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--",
   };
   std::size_t start = bytes.find_first_not_of(" \t\n\f\r");
   if (start == std::string_view::npos) return false;

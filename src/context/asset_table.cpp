@@ -34,8 +34,8 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compr
     do {
       std::uint8_t* next_out = buffer;
       std::size_t avail_out = kChunk;
-      result = BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out,
-                                             &next_out, nullptr);
+      result =
+          BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
       out.append(reinterpret_cast<const char*>(buffer), kChunk - avail_out);
     } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
     offset += given - avail_in;
@@ -54,8 +54,7 @@ void AssetTable::add_static(std::string key, std::span<const std::uint8_t> brotl
 
 void AssetTable::add(std::string key, std::string brotli) {
   auto owner = std::make_shared<const std::string>(std::move(brotli));
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(owner->data()),
-                                      owner->size());
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(owner->data()), owner->size());
   bodies_.insert_or_assign(std::move(key), Body{bytes, std::move(owner)});
 }
 

@@ -74,9 +74,7 @@ int compare_semver(const SemVer& a, const SemVer& b) {
 }
 
 std::expected<SemVer, std::string> parse_semver(std::string_view text) {
-  auto fail = [&] {
-    return std::unexpected("not a semantic version: \"" + std::string(text) + "\"");
-  };
+  auto fail = [&] { return std::unexpected("not a semantic version: \"" + std::string(text) + "\""); };
   SemVer v;
   std::string_view rest = text;
   if (auto plus = rest.find('+'); plus != std::string_view::npos) {
@@ -102,8 +100,7 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
 }
 
 std::string to_string(const SemVer& v) {
-  std::string s =
-      std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+  std::string s = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   if (!v.pre.empty()) s += "-" + v.pre;
   if (!v.build.empty()) s += "+" + v.build;
   return s;

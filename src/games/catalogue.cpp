@@ -30,7 +30,8 @@ std::optional<T> present(const api::json::Nullable<T>& field) {
 
 // Converts in server order; the first record that fails decides and nothing is returned.
 template <class View, class Record, class Convert>
-std::expected<std::vector<View>, rest::ErrorObject> convert_all(std::vector<Record> records, Convert convert) {
+std::expected<std::vector<View>, rest::ErrorObject> convert_all(std::vector<Record> records,
+                                                                Convert convert) {
   std::vector<View> out;
   out.reserve(records.size());
   for (auto& record : records) {
@@ -93,12 +94,14 @@ std::expected<GameVersionView, rest::ErrorObject> game_version_from_response(Gam
   return view;
 }
 
-boost::asio::awaitable<std::expected<std::vector<GameView>, std::string>> api_get_games(app::AppState& state) {
+boost::asio::awaitable<std::expected<std::vector<GameView>, std::string>> api_get_games(
+    app::AppState& state) {
   api::Configuration config = co_await rest::api_config(*state.api);
   const std::string base_path = config.base_path;
   auto answer = co_await api::operations::available_games(std::move(config));
   if (!answer) {
-    co_return std::unexpected(rest::api_error_text(rest::to_api_error_available_games(std::move(answer.error()))));
+    co_return std::unexpected(
+        rest::api_error_text(rest::to_api_error_available_games(std::move(answer.error()))));
   }
   auto games = convert_all<GameView>(std::move(*answer), game_from_response);
   if (!games) co_return std::unexpected(rest::api_error_text(std::move(games.error())));
@@ -106,10 +109,11 @@ boost::asio::awaitable<std::expected<std::vector<GameView>, std::string>> api_ge
   co_return std::move(*games);
 }
 
-boost::asio::awaitable<VersionList> api_get_game_versions(app::AppState& state, std::optional<std::string> channel) {
+boost::asio::awaitable<VersionList> api_get_game_versions(app::AppState& state,
+                                                          std::optional<std::string> channel) {
   api::Configuration config = co_await rest::api_config(*state.api);
-  auto answer = co_await api::operations::available_versions(std::move(config), std::string(api::kPlatformOs),
-                                                             std::string(api::kPlatformArch), std::move(channel));
+  auto answer = co_await api::operations::available_versions(
+      std::move(config), std::string(api::kPlatformOs), std::string(api::kPlatformArch), std::move(channel));
   co_return versions_or_text(std::move(answer), &rest::to_api_error_available_versions);
 }
 

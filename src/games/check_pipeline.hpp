@@ -56,12 +56,14 @@ class CheckPipeline {
 
  private:
   // Outcomes arrive from the blocking threads in any order, tagged with their start number.
-  using Channel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, uint64_t, Result)>;
+  using Channel =
+      boost::asio::experimental::concurrent_channel<void(boost::system::error_code, uint64_t, Result)>;
 
   boost::asio::awaitable<Result> settle_oldest();
 
   struct Shared {
-    Shared(boost::asio::any_io_executor executor, size_t capacity) : outcomes(std::move(executor), capacity) {}
+    Shared(boost::asio::any_io_executor executor, size_t capacity)
+        : outcomes(std::move(executor), capacity) {}
     Channel outcomes;
     std::mutex mutex;
     std::condition_variable ended;

@@ -56,9 +56,7 @@ struct InstallVersionArgs {
 // api_launch_game
 struct LaunchGameArgs {
   int64_t game_id;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("gameId", &LaunchGameArgs::game_id));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("gameId", &LaunchGameArgs::game_id)); }
 };
 
 }  // namespace quorvel::games

@@ -20,8 +20,7 @@ void ProgressCounter::add(int64_t written) {
   }
 }
 
-EntryDownload::EntryDownload(const ManifestEntryView& entry, fs::path destination,
-                             ProgressCounter& progress)
+EntryDownload::EntryDownload(const ManifestEntryView& entry, fs::path destination, ProgressCounter& progress)
     : entry_(entry), destination_(std::move(destination)), progress_(progress) {}
 
 EntryDownload::~EntryDownload() { close_file(); }

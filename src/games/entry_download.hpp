@@ -35,8 +35,7 @@ struct ProgressCounter {
 
 class EntryDownload {
  public:
-  EntryDownload(const ManifestEntryView& entry, std::filesystem::path destination,
-                ProgressCounter& progress);
+  EntryDownload(const ManifestEntryView& entry, std::filesystem::path destination, ProgressCounter& progress);
   ~EntryDownload();
   EntryDownload(const EntryDownload&) = delete;
   EntryDownload& operator=(const EntryDownload&) = delete;

@@ -82,9 +82,8 @@ struct FailedDownload {
 };
 
 // The folders of the version, checked against every other game's installation.
-boost::asio::awaitable<std::expected<InstallFolders, std::string>> version_folders(app::AppState& state,
-                                                                                   int64_t game_id,
-                                                                                   const std::string& version_name) {
+boost::asio::awaitable<std::expected<InstallFolders, std::string>> version_folders(
+    app::AppState& state, int64_t game_id, const std::string& version_name) {
   fs::path download_dir;
   {
     auto dir = co_await state.download_dir->lock();
@@ -149,14 +148,14 @@ boost::asio::awaitable<Result> download_entries(app::AppState& state, const std:
 // unless that version is running.
 boost::asio::awaitable<Result> record_install_and_tidy(app::AppState& state, int64_t game_id,
                                                        const std::string& version_slug,
-                                                       const std::string& version_name, const InstallFs& files,
+                                                       const std::string& version_name,
+                                                       const InstallFs& files,
                                                        const InstallFolders& folders) {
-  app::InstalledVersion record{state.api_base_url, game_id, api::platform_id(), version_slug, version_name,
-                               folders.version};
+  app::InstalledVersion record{state.api_base_url, game_id,      api::platform_id(),
+                               version_slug,       version_name, folders.version};
   std::optional<app::InstalledVersion> replaced;
-  Result saved = co_await app::update_config(state, [&](app::AppConfig& config) {
-    replaced = record_install(config.installs, std::move(record));
-  });
+  Result saved = co_await app::update_config(
+      state, [&](app::AppConfig& config) { replaced = record_install(config.installs, std::move(record)); });
   if (!saved) co_return saved;
 
   bool running = false;
@@ -185,7 +184,8 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 
   CO_TRY(const InstallFolders folders, co_await version_folders(state, game_id, version_name));
 
-  auto folder_claim = co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
+  auto folder_claim =
+      co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
   if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
 
   Result cleared = co_await runtime::run_blocking([&] { return clear_staging(files, folders); });
@@ -208,9 +208,9 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 
 }  // namespace
 
-boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t game_id, std::string version_slug,
-                                               std::string version_name, ProgressSink on_progress,
-                                               const InstallFs& files) {
+boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t game_id,
+                                               std::string version_slug, std::string version_name,
+                                               ProgressSink on_progress, const InstallFs& files) {
   FailedDownload failed;
   Result result;
   try {
@@ -229,8 +229,9 @@ boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t gam
   co_return result;
 }
 
-boost::asio::awaitable<Result> api_install_version(app::AppState& state, int64_t game_id, std::string version_slug,
-                                                   std::string version_name, ProgressSink on_progress) {
+boost::asio::awaitable<Result> api_install_version(app::AppState& state, int64_t game_id,
+                                                   std::string version_slug, std::string version_name,
+                                                   ProgressSink on_progress) {
   co_return co_await install_version(state, game_id, std::move(version_slug), std::move(version_name),
                                      std::move(on_progress));
 }

@@ -20,8 +20,10 @@ boost::asio::awaitable<std::expected<void, std::string>> install_version(
     ProgressSink on_progress, const InstallFs& files = real_install_fs());
 
 // The command: its result is null.
-boost::asio::awaitable<std::expected<void, std::string>> api_install_version(
-    app::AppState& state, int64_t game_id, std::string version_slug, std::string version_name,
-    ProgressSink on_progress);
+boost::asio::awaitable<std::expected<void, std::string>> api_install_version(app::AppState& state,
+                                                                             int64_t game_id,
+                                                                             std::string version_slug,
+                                                                             std::string version_name,
+                                                                             ProgressSink on_progress);
 
 }  // namespace quorvel::games

@@ -10,7 +10,6 @@
 
 namespace quorvel::games {
 
-
 class InstallClaim {
  public:
   // None when another installation holds it.

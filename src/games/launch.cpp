@@ -35,9 +35,10 @@ std::unexpected<std::string> fail(ErrorObject error) {
 asio::awaitable<std::optional<app::InstalledVersion>> find_installed(app::AppState& state, int64_t game_id) {
   const std::string platform = api::platform_id();
   auto config = co_await state.config->lock();
-  auto it = std::find_if(config->installs.begin(), config->installs.end(), [&](const app::InstalledVersion& v) {
-    return v.server == state.api_base_url && v.platform == platform && v.game_id == game_id;
-  });
+  auto it =
+      std::find_if(config->installs.begin(), config->installs.end(), [&](const app::InstalledVersion& v) {
+        return v.server == state.api_base_url && v.platform == platform && v.game_id == game_id;
+      });
   if (it == config->installs.end()) co_return std::nullopt;
   co_return *it;
 }

@@ -20,10 +20,12 @@ boost::asio::awaitable<std::expected<void, std::string>> launch_game(app::AppSta
                                                                      PlaySessionOptions options = {});
 
 // The command: its result is null.
-boost::asio::awaitable<std::expected<void, std::string>> api_launch_game(app::AppState& state, int64_t game_id);
+boost::asio::awaitable<std::expected<void, std::string>> api_launch_game(app::AppState& state,
+                                                                         int64_t game_id);
 
 // The versionSlug of the first install of the game for this server (api_base_url byte for
 // byte) and this platform; none when there is none. Takes only the config lock.
-boost::asio::awaitable<std::optional<std::string>> installed_version_slug(app::AppState& state, int64_t game_id);
+boost::asio::awaitable<std::optional<std::string>> installed_version_slug(app::AppState& state,
+                                                                          int64_t game_id);
 
 }  // namespace quorvel::games

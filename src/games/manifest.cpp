@@ -12,7 +12,8 @@ namespace quorvel::games {
 
 namespace rest = api::rest;
 
-std::expected<ManifestEntryView, rest::ErrorObject> manifest_entry_from_response(api::records::ManifestEntry entry) {
+std::expected<ManifestEntryView, rest::ErrorObject> manifest_entry_from_response(
+    api::records::ManifestEntry entry) {
   if (!entry.file_name) return std::unexpected(rest::ErrorObject("Manifest entry is missing a file name"));
   if (!entry.hash) return std::unexpected(rest::ErrorObject("Manifest entry is missing a hash"));
   if (!entry.size) return std::unexpected(rest::ErrorObject("Manifest entry is missing a file size"));
@@ -23,7 +24,8 @@ boost::asio::awaitable<std::expected<std::vector<ManifestEntryView>, std::string
     api::Configuration config, std::string version_slug) {
   auto answer = co_await api::operations::get_manifest(std::move(config), std::move(version_slug));
   if (!answer) {
-    co_return std::unexpected(rest::api_error_text(rest::to_api_error_get_manifest(std::move(answer.error()))));
+    co_return std::unexpected(
+        rest::api_error_text(rest::to_api_error_get_manifest(std::move(answer.error()))));
   }
   std::vector<ManifestEntryView> entries;
   entries.reserve(answer->size());
@@ -38,7 +40,8 @@ boost::asio::awaitable<std::expected<std::vector<ManifestEntryView>, std::string
 std::expected<int64_t, std::string> manifest_total(const std::vector<ManifestEntryView>& entries) {
   int64_t total = 0;
   for (const auto& entry : entries) {
-    if (__builtin_add_overflow(total, entry.size, &total)) return std::unexpected(std::string(kInvalidManifest));
+    if (__builtin_add_overflow(total, entry.size, &total))
+      return std::unexpected(std::string(kInvalidManifest));
   }
   return total;
 }
@@ -65,7 +68,8 @@ boost::asio::awaitable<std::vector<app::InstalledVersion>> api_get_installed_ver
   // interrupted swap left in its backup counts as installed once it is back.
   auto keep_current = [&state, &copies] {
     restore_interrupted_swaps(copies);
-    std::erase_if(copies, [&](const app::InstalledVersion& v) { return !installed_for_current_server(v, state); });
+    std::erase_if(copies,
+                  [&](const app::InstalledVersion& v) { return !installed_for_current_server(v, state); });
   };
   try {
     co_await runtime::run_blocking(keep_current);

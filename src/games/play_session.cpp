@@ -52,12 +52,13 @@ asio::awaitable<SessionResult> stop_play_session(const api::ApiClient& client, i
   co_return SessionResult{};
 }
 
-asio::awaitable<SessionResult> with_retries(const SessionAttempt& attempt, std::chrono::milliseconds retry_pause) {
+asio::awaitable<SessionResult> with_retries(const SessionAttempt& attempt,
+                                            std::chrono::milliseconds retry_pause) {
   for (int n = 1;; ++n) {
     SessionResult result = co_await attempt();
     if (result || n == kMaxAttempts) co_return result;
-    platform::warn_line("Warnung: Versuch " + std::to_string(n) + " fehlgeschlagen, wiederhole: " +
-                        result.error().text());
+    platform::warn_line("Warnung: Versuch " + std::to_string(n) +
+                        " fehlgeschlagen, wiederhole: " + result.error().text());
     co_await pause(retry_pause * n);
   }
 }

@@ -107,7 +107,8 @@ std::expected<GameProcess, std::string> start_process(const fs::path& executable
   sigaddset(&defaults, SIGPIPE);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  if (rc == 0) rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (rc == 0)
+    rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (rc != 0) return std::unexpected(platform::os_error_text(rc));
 
   std::string program_text = program.string();
@@ -131,7 +132,8 @@ asio::awaitable<void> wait_for_exit(GameProcess& process) {
   auto executor = co_await asio::this_coro::executor;
   asio::posix::stream_descriptor watch(executor, std::exchange(process.pidfd_, -1));
   boost::system::error_code ec;
-  co_await watch.async_wait(asio::posix::stream_descriptor::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+  co_await watch.async_wait(asio::posix::stream_descriptor::wait_read,
+                            asio::redirect_error(asio::use_awaitable, ec));
   // Readable means ended: reaping no longer blocks. After a failed wait, never block.
   siginfo_t info{};
   const int flags = ec ? (WEXITED | WNOHANG) : WEXITED;
@@ -148,7 +150,8 @@ void allow_owner_execute(const fs::path& folder, const fs::path& file) {
   const fs::path real_file = fs::canonical(file, ec);
   if (ec) return;
   // A link inside the version folder must not make us touch a file elsewhere.
-  auto [folder_end, file_at] = std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(), real_file.end());
+  auto [folder_end, file_at] =
+      std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(), real_file.end());
   if (folder_end != real_folder.end() || file_at == real_file.end()) return;
 
   // Non-blocking, so a FIFO in the executable's place cannot stall the launch.

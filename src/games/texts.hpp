@@ -17,8 +17,7 @@ inline constexpr std::string_view kStartFailedPrefix = "Spielprozess konnte nich
 // The manifest and the names it gives.
 inline constexpr std::string_view kInvalidManifest = "Manifest ist ungültig";
 inline constexpr std::string_view kEmptyManifest = "Manifest ist leer";
-inline constexpr std::string_view kInvalidVersionName =
-    "Manifest enthält einen ungültigen Versionsnamen";
+inline constexpr std::string_view kInvalidVersionName = "Manifest enthält einen ungültigen Versionsnamen";
 inline constexpr std::string_view kInvalidFilePath = "Manifest enthält einen ungültigen Dateipfad";
 
 // Installing.
@@ -27,16 +26,19 @@ inline constexpr std::string_view kAlreadyInstalling = "Diese Version wird berei
 inline constexpr std::string_view kFolderOfAnotherGame =
     "Der Ordner dieser Version gehört bereits zu einem anderen Spiel.";
 inline constexpr std::string_view kSaveFailed = "Spieldatei konnte nicht gespeichert werden: ";
-inline constexpr std::string_view kDownloadDirFailedPrefix = "Download-Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kDownloadDirFailedPrefix =
+    "Download-Verzeichnis konnte nicht erstellt werden: ";
 inline constexpr std::string_view kFailedDownloadNotRemovedPrefix =
     "Abgebrochener Download konnte nicht entfernt werden: ";
 inline constexpr std::string_view kFailedDownloadNotRemovedWarning =
     "Warnung: Abgebrochener Download konnte nicht entfernt werden: ";
 inline constexpr std::string_view kBackupNotRemovedPrefix = "Alte Sicherung konnte nicht entfernt werden: ";
-inline constexpr std::string_view kPreviousNotReplacedPrefix = "Vorherige Installation konnte nicht ersetzt werden: ";
+inline constexpr std::string_view kPreviousNotReplacedPrefix =
+    "Vorherige Installation konnte nicht ersetzt werden: ";
 inline constexpr std::string_view kNotActivatedPrefix = "Installation konnte nicht aktiviert werden: ";
 
-inline std::string previous_version_not_removed_warning(const std::string& folder, const std::string& reason) {
+inline std::string previous_version_not_removed_warning(const std::string& folder,
+                                                        const std::string& reason) {
   return "Warnung: Vorherige Version " + folder + " konnte nicht entfernt werden: " + reason;
 }
 

@@ -2,8 +2,6 @@
 
 namespace quorvel::games {
 
-std::string install_progress_json(const InstallProgress& progress) {
-  return app::encode_json(progress);
-}
+std::string install_progress_json(const InstallProgress& progress) { return app::encode_json(progress); }
 
 }  // namespace quorvel::games

@@ -54,18 +54,30 @@ inline constexpr bool unsupported_member = false;
 template <class M>
 constexpr ArgKind arg_kind_of() {
   using api::records::NotificationKind;
-  if constexpr (std::is_same_v<M, std::string>) return ArgKind::Text;
-  else if constexpr (std::is_same_v<M, PathText>) return ArgKind::Path;
-  else if constexpr (std::is_same_v<M, std::optional<std::string>>) return ArgKind::OptionalText;
-  else if constexpr (std::is_same_v<M, int64_t>) return ArgKind::Int64;
-  else if constexpr (std::is_same_v<M, std::optional<int64_t>>) return ArgKind::OptionalInt64;
-  else if constexpr (std::is_same_v<M, int32_t>) return ArgKind::Int32;
-  else if constexpr (std::is_same_v<M, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_same_v<M, std::vector<std::string>>) return ArgKind::TextList;
-  else if constexpr (std::is_same_v<M, std::vector<NotificationKind>>) return ArgKind::NotificationKinds;
-  else if constexpr (std::is_same_v<M, api::records::Reason>) return ArgKind::Reason;
-  else if constexpr (std::is_same_v<M, std::shared_ptr<Channel>>) return ArgKind::Channel;
-  else static_assert(unsupported_member<M>, "a command argument of a type no ArgKind decodes");
+  if constexpr (std::is_same_v<M, std::string>)
+    return ArgKind::Text;
+  else if constexpr (std::is_same_v<M, PathText>)
+    return ArgKind::Path;
+  else if constexpr (std::is_same_v<M, std::optional<std::string>>)
+    return ArgKind::OptionalText;
+  else if constexpr (std::is_same_v<M, int64_t>)
+    return ArgKind::Int64;
+  else if constexpr (std::is_same_v<M, std::optional<int64_t>>)
+    return ArgKind::OptionalInt64;
+  else if constexpr (std::is_same_v<M, int32_t>)
+    return ArgKind::Int32;
+  else if constexpr (std::is_same_v<M, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_same_v<M, std::vector<std::string>>)
+    return ArgKind::TextList;
+  else if constexpr (std::is_same_v<M, std::vector<NotificationKind>>)
+    return ArgKind::NotificationKinds;
+  else if constexpr (std::is_same_v<M, api::records::Reason>)
+    return ArgKind::Reason;
+  else if constexpr (std::is_same_v<M, std::shared_ptr<Channel>>)
+    return ArgKind::Channel;
+  else
+    static_assert(unsupported_member<M>, "a command argument of a type no ArgKind decodes");
 }
 
 template <class M>
@@ -138,7 +150,8 @@ Args take_args(std::vector<ArgValue>& values) {
   std::apply(
       [&](const auto&... field) {
         ((args.*(field.member) =
-              detail::take_value<typename std::remove_cvref_t<decltype(field)>::member_type>(std::move(values.at(next++)))),
+              detail::take_value<typename std::remove_cvref_t<decltype(field)>::member_type>(
+                  std::move(values.at(next++)))),
          ...);
       },
       Args::arg_fields());

@@ -26,9 +26,7 @@ bool is_invalid_text(const json& value) {
   return value.is_object() && value.size() == 1 && value.contains(kInvalidTextKey);
 }
 
-std::string not_text() {
-  return invalid_value("not valid text (a lone UTF-16 surrogate)", "a string");
-}
+std::string not_text() { return invalid_value("not valid text (a lone UTF-16 surrogate)", "a string"); }
 
 // The shortest text that reads back as the same double, written as the JSON reader's
 // failure texts write floats ("7.0", "1e16", "-1.5e-7").
@@ -57,12 +55,24 @@ std::string debug_string(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\u{";
@@ -97,8 +107,7 @@ std::expected<E, std::string> match_name(std::string_view name) {
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i] == name) return static_cast<E>(i);
   }
-  return std::unexpected("unknown variant `" + std::string(name) + "`, expected " +
-                         expected_names<E>());
+  return std::unexpected("unknown variant `" + std::string(name) + "`, expected " + expected_names<E>());
 }
 
 // A unit enum from a parsed value: the name as a string, or a map with the name as its one
@@ -161,16 +170,26 @@ class DroppedChannel final : public Channel {
 
 std::string describe_found(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
-    case json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case json::value_t::string: return "string " + debug_string(value.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    case json::value_t::binary: return "byte array";
-    case json::value_t::discarded: break;
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<int64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + float_text(value.get<double>()) + "`";
+    case json::value_t::string:
+      return "string " + debug_string(value.get_ref<const std::string&>());
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    case json::value_t::binary:
+      return "byte array";
+    case json::value_t::discarded:
+      break;
   }
   return "unit";
 }
@@ -234,17 +253,16 @@ std::expected<uint32_t, std::string> read_channel_id(const json& value) {
 }
 
 std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::string_view command,
-                                                     const json& args,
-                                                     const ChannelFactory& channels) {
+                                                     const json& args, const ChannelFactory& channels) {
   const json* value = nullptr;
   if (args.is_object()) {
     if (auto it = args.find(spec.key); it != args.end()) value = &*it;
   }
   const bool optional = spec.kind == ArgKind::OptionalText || spec.kind == ArgKind::OptionalInt64;
   if (value == nullptr && !optional) {
-    return std::unexpected(invalid_args(
-        spec.key, command,
-        "command " + std::string(command) + " missing required key " + std::string(spec.key)));
+    return std::unexpected(
+        invalid_args(spec.key, command,
+                     "command " + std::string(command) + " missing required key " + std::string(spec.key)));
   }
   auto wrap = [&](auto read) -> std::expected<ArgValue, std::string> {
     auto decoded = read(*value);
@@ -252,8 +270,10 @@ std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::s
     return ArgValue(std::move(*decoded));
   };
   switch (spec.kind) {
-    case ArgKind::Text: return wrap(read_text);
-    case ArgKind::Path: return wrap(read_path);
+    case ArgKind::Text:
+      return wrap(read_text);
+    case ArgKind::Path:
+      return wrap(read_path);
     case ArgKind::OptionalText:
       if (value == nullptr || value->is_null()) return ArgValue(std::optional<std::string>());
       return wrap([](const json& v) -> std::expected<std::optional<std::string>, std::string> {
@@ -261,7 +281,8 @@ std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::s
         if (!text) return std::unexpected(std::move(text.error()));
         return std::optional(std::move(*text));
       });
-    case ArgKind::Int64: return wrap(read_int64);
+    case ArgKind::Int64:
+      return wrap(read_int64);
     case ArgKind::OptionalInt64:
       if (value == nullptr || value->is_null()) return ArgValue(std::optional<int64_t>());
       return wrap([](const json& v) -> std::expected<std::optional<int64_t>, std::string> {
@@ -269,15 +290,17 @@ std::expected<ArgValue, std::string> decode_argument(const ArgSpec& spec, std::s
         if (!number) return std::unexpected(std::move(number.error()));
         return std::optional(*number);
       });
-    case ArgKind::Int32: return wrap(read_int32);
-    case ArgKind::Bool: return wrap(read_bool);
+    case ArgKind::Int32:
+      return wrap(read_int32);
+    case ArgKind::Bool:
+      return wrap(read_bool);
     case ArgKind::TextList:
       return wrap([](const json& v) { return read_list<std::string>(v, read_text); });
     case ArgKind::NotificationKinds:
-      return wrap([](const json& v) {
-        return read_list<records::NotificationKind>(v, read_notification_kind);
-      });
-    case ArgKind::Reason: return wrap(read_reason);
+      return wrap(
+          [](const json& v) { return read_list<records::NotificationKind>(v, read_notification_kind); });
+    case ArgKind::Reason:
+      return wrap(read_reason);
     case ArgKind::Channel:
       return wrap([&](const json& v) -> std::expected<std::shared_ptr<Channel>, std::string> {
         auto id = read_channel_id(v);

@@ -35,10 +35,10 @@ struct ArgSpec {
   ArgKind kind;
 };
 
-using ArgValue = std::variant<std::string, std::optional<std::string>, int64_t,
-                              std::optional<int64_t>, int32_t, bool, std::vector<std::string>,
-                              std::vector<api::records::NotificationKind>, api::records::Reason,
-                              std::shared_ptr<Channel>>;
+using ArgValue =
+    std::variant<std::string, std::optional<std::string>, int64_t, std::optional<int64_t>, int32_t, bool,
+                 std::vector<std::string>, std::vector<api::records::NotificationKind>, api::records::Reason,
+                 std::shared_ptr<Channel>>;
 
 // "invalid args `{key}` for command `{command}`: {failure}"
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view failure);

@@ -91,8 +91,7 @@ bool Dispatcher::dispatch(Invocation&& invocation) {
   }
 
   const auto* handler = &std::get<AsyncHandler>(entry.handler);
-  asio::co_spawn(executor_,
-                 run_task(table_, entry.signature, handler, state_, std::move(invocation)),
+  asio::co_spawn(executor_, run_task(table_, entry.signature, handler, state_, std::move(invocation)),
                  asio::detached);
   return true;
 }

@@ -144,8 +144,8 @@ class Dispatcher {
   bool dispatch(Invocation&& invocation);
 
   // Decodes the arguments in order; the first failing one rejects the call.
-  static std::expected<std::vector<ArgValue>, std::string> decode_arguments(
-      const CommandSignature& signature, const Invocation& invocation);
+  static std::expected<std::vector<ArgValue>, std::string> decode_arguments(const CommandSignature& signature,
+                                                                            const Invocation& invocation);
 
  private:
   struct Entry {

@@ -10,8 +10,6 @@ std::string encode_text(std::string_view text) { return app::encode_json(std::st
 
 std::string encode_integer(int64_t value) { return std::to_string(value); }
 
-std::string encode_texts(const std::vector<std::string>& texts) {
-  return app::encode_json(texts);
-}
+std::string encode_texts(const std::vector<std::string>& texts) { return app::encode_json(texts); }
 
 }  // namespace quorvel::ipc

@@ -9,9 +9,7 @@ namespace quorvel::ipc {
 // api_set_download_dir
 struct SetDownloadDirArgs {
   PathText path;
-  static constexpr auto arg_fields() {
-    return std::tuple(arg_field("path", &SetDownloadDirArgs::path));
-  }
+  static constexpr auto arg_fields() { return std::tuple(arg_field("path", &SetDownloadDirArgs::path)); }
 };
 
 }  // namespace quorvel::ipc

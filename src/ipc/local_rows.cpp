@@ -18,9 +18,10 @@ std::vector<CommandRow> local_command_rows() {
   rows.push_back(command_row("api_get_download_dir", [](CommandCall& call) -> asio::awaitable<Answer> {
     co_return encode_text(co_await app::get_download_dir(call.state()));
   }));
-  rows.push_back(command_row("api_set_download_dir", [](CommandCall& call, SetDownloadDirArgs a) -> asio::awaitable<Answer> {
-    co_return reply(co_await app::set_download_dir(call.state(), std::move(a.path.text)));
-  }));
+  rows.push_back(command_row(
+      "api_set_download_dir", [](CommandCall& call, SetDownloadDirArgs a) -> asio::awaitable<Answer> {
+        co_return reply(co_await app::set_download_dir(call.state(), std::move(a.path.text)));
+      }));
   return rows;
 }
 

@@ -35,9 +35,10 @@ const GlobalScopeTable& global_scope_table();
 
 // The matching grants (none needed for the program's own commands from a local page), or
 // "Command <name> not allowed by ACL".
-std::expected<std::vector<CommandGrant>, std::string> check_command_access(
-    std::string_view name, std::string_view window_label, std::string_view webview_label,
-    Origin origin);
+std::expected<std::vector<CommandGrant>, std::string> check_command_access(std::string_view name,
+                                                                           std::string_view window_label,
+                                                                           std::string_view webview_label,
+                                                                           Origin origin);
 
 // A "plugin:<plugin>|<command>" name split at the first "|"; false for any other name.
 bool split_plugin_command(std::string_view name, std::string_view& plugin, std::string_view& command);

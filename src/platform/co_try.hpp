@@ -11,9 +11,9 @@
 
 #define QUORVEL_CO_TRY_JOIN_(a, b) a##b
 #define QUORVEL_CO_TRY_NAME_(line) QUORVEL_CO_TRY_JOIN_(quorvel_co_try_, line)
-#define QUORVEL_CO_TRY_(result, declaration, ...)                        \
-  auto result = (__VA_ARGS__);                                          \
-  if (!result) co_return std::unexpected(std::move(result.error()));    \
+#define QUORVEL_CO_TRY_(result, declaration, ...)                    \
+  auto result = (__VA_ARGS__);                                       \
+  if (!result) co_return std::unexpected(std::move(result.error())); \
   declaration = std::move(*result)
 
 #define CO_TRY(declaration, ...) QUORVEL_CO_TRY_(QUORVEL_CO_TRY_NAME_(__LINE__), declaration, __VA_ARGS__)

@@ -29,7 +29,6 @@ struct ProtectedFolder {
 std::vector<ProtectedFolder> protected_folders();
 
 // realpath: absolute, links resolved; the path must exist.
-std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path,
-                                                    std::error_code& ec);
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path, std::error_code& ec);
 
 }  // namespace quorvel::platform

@@ -18,12 +18,10 @@ bool is_drive(std::string_view part) {
 
 bool component_equal(std::string_view a, std::string_view b, bool first) {
   if (first && is_drive(a) && is_drive(b)) {
-    return std::tolower(static_cast<unsigned char>(a[0])) ==
-           std::tolower(static_cast<unsigned char>(b[0]));
+    return std::tolower(static_cast<unsigned char>(a[0])) == std::tolower(static_cast<unsigned char>(b[0]));
   }
   return a == b;
 }
-
 
 bool is_root(std::string_view part) { return part.size() == 1 && is_separator(part[0]); }
 
@@ -51,8 +49,8 @@ bool is_reserved_device(std::string_view name) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
   if (std::find(plain.begin(), plain.end(), upper) != plain.end()) return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+         upper[3] <= '9';
 }
 
 bool is_plain_windows_name(std::string_view name) {
@@ -100,8 +98,7 @@ bool path_starts_with(std::string_view path, std::string_view prefix) {
 }
 
 bool same_path(std::string_view a, std::string_view b) {
-  return path_components(a).size() == path_components(b).size() &&
-         path_starts_with(a, b);
+  return path_components(a).size() == path_components(b).size() && path_starts_with(a, b);
 }
 
 std::string simplify_verbatim(std::string_view path) {

@@ -29,9 +29,7 @@ std::shared_ptr<AppWindow> AppCore::app_window(std::string_view label) {
   return backend ? backend->window(label) : nullptr;
 }
 
-std::shared_ptr<TrayWindow> AppCore::any_window() {
-  return backend ? backend->any_window() : nullptr;
-}
+std::shared_ptr<TrayWindow> AppCore::any_window() { return backend ? backend->any_window() : nullptr; }
 
 bool AppCore::has_tray_icon() { return tray && tray->shown(); }
 

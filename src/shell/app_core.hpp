@@ -19,8 +19,7 @@ namespace quorvel::shell::detail {
 
 struct AppCore final : TrayApp, PluginHost {
   std::mutex mutex;
-  Backend* backend =
-      nullptr;  // set while the event loop can run; guarded by `mutex` off the main thread
+  Backend* backend = nullptr;  // set while the event loop can run; guarded by `mutex` off the main thread
 
   // Main thread only.
   const context::ApplicationContext* ctx = nullptr;

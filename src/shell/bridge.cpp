@@ -227,12 +227,13 @@ struct ReadMessage {
 ReadMessage read_message(JSCValue* message) {
   ReadMessage out;
   JSCContext* context = jsc_value_get_context(message);
-  g_autoptr(JSCValue) read = jsc_context_evaluate(context, kReadMessage.data(), static_cast<gssize>(kReadMessage.size()));
-  g_autoptr(JSCValue) result = read ? jsc_value_function_call(read, JSC_TYPE_VALUE, message, G_TYPE_DOUBLE,
-                                                    static_cast<double>(kMaxMessageBytes), G_TYPE_INT,
-                                                    kMaxArgsDepth, G_TYPE_STRING,
-                                                    std::string(ipc::kInvalidTextKey).c_str(), G_TYPE_NONE)
-                          : nullptr;
+  g_autoptr(JSCValue) read =
+      jsc_context_evaluate(context, kReadMessage.data(), static_cast<gssize>(kReadMessage.size()));
+  g_autoptr(JSCValue) result =
+      read ? jsc_value_function_call(read, JSC_TYPE_VALUE, message, G_TYPE_DOUBLE,
+                                     static_cast<double>(kMaxMessageBytes), G_TYPE_INT, kMaxArgsDepth,
+                                     G_TYPE_STRING, std::string(ipc::kInvalidTextKey).c_str(), G_TYPE_NONE)
+           : nullptr;
   if (jsc_context_get_exception(context) || !result || !jsc_value_is_object(result)) {
     jsc_context_clear_exception(context);
     out.refused = kArgsNotJson;
@@ -328,8 +329,8 @@ void Bridge::attach(WebKitWebView* view, std::string window_label) {
   // Each connection owns one handle of the link; the signal's end releases it.
   g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_message), new std::shared_ptr<ViewLink>(link),
                         free_link, GConnectFlags(0));
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new std::shared_ptr<ViewLink>(link),
-                        free_link, GConnectFlags(0));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
+                        new std::shared_ptr<ViewLink>(link), free_link, GConnectFlags(0));
   g_signal_connect_data(view, "destroy", G_CALLBACK(on_view_destroyed), new std::shared_ptr<ViewLink>(link),
                         free_link, GConnectFlags(0));
 }

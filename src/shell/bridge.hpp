@@ -30,7 +30,7 @@ inline constexpr std::string_view kArgsNotJson = "Call refused: its arguments ca
 
 // One call of the page, handed over on the main thread.
 struct BridgeRequest {
-  std::string command;    // "" when the page sent no text under "cmd"
+  std::string command;  // "" when the page sent no text under "cmd"
   // The page's arguments as JSON text, "{}" when it sent none. A text that is not valid
   // Unicode (a lone UTF-16 surrogate, which JSON text cannot carry to a UTF-8 reader) arrives
   // as the object {"$invalidText": true} in its place (ipc::kInvalidTextKey).

@@ -26,8 +26,7 @@ void AppHandle::bring_main_window_forward() {
   });
 }
 
-void on_second_instance(AppHandle& app, const std::vector<std::string>& args,
-                        std::string_view cwd) {
+void on_second_instance(AppHandle& app, const std::vector<std::string>& args, std::string_view cwd) {
   on_second_instance(*app.core(), args, cwd);
 }
 
@@ -105,14 +104,13 @@ std::expected<int, std::string> Builder::run(context::ApplicationContext ctx) {
   if (instance_) {
     core->instance = std::move(instance_);
     instance_.reset();
-    core->instance->serve(
-        [weak = std::weak_ptr<detail::AppCore>(core), callback = on_second_instance_](
-            std::vector<std::string> args, std::string cwd) {
-          auto c = weak.lock();
-          if (!c || !callback) return;
-          AppHandle h(c);
-          callback(h, args, cwd);
-        });
+    core->instance->serve([weak = std::weak_ptr<detail::AppCore>(core), callback = on_second_instance_](
+                              std::vector<std::string> args, std::string cwd) {
+      auto c = weak.lock();
+      if (!c || !callback) return;
+      AppHandle h(c);
+      callback(h, args, cwd);
+    });
   }
   int code = backend->run_loop();
   detach();

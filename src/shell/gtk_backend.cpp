@@ -79,9 +79,7 @@ class GtkBackend final : public Backend {
 
   void set_bridge(std::shared_ptr<Bridge> bridge) override { bridge_ = std::move(bridge); }
 
-  void set_window_events(WindowEventHandler handler) override {
-    window_events_ = std::move(handler);
-  }
+  void set_window_events(WindowEventHandler handler) override { window_events_ = std::move(handler); }
 
   std::shared_ptr<AppWindow> window(std::string_view label) override {
     for (const OpenWindow& w : windows_) {
@@ -176,17 +174,16 @@ class GtkBackend final : public Backend {
       mask |= GDK_HINT_MAX_SIZE;
     }
     if (mask)
-      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints,
-                                    static_cast<GdkWindowHints>(mask));
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, static_cast<GdkWindowHints>(mask));
     if (icons_) gtk_window_set_icon_list(GTK_WINDOW(window), icons_);
 
     WebKitWebView* view = make_web_view(s);
     if (bridge_) bridge_->attach(view, s.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    auto app = std::make_shared<GtkAppWindow>(GTK_WINDOW(window), view, s,
-                                              [this](AppWindow& w, WindowEvent e) {
-                                                if (window_events_) window_events_(w, e);
-                                              });
+    auto app =
+        std::make_shared<GtkAppWindow>(GTK_WINDOW(window), view, s, [this](AppWindow& w, WindowEvent e) {
+          if (window_events_) window_events_(w, e);
+        });
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
@@ -203,8 +200,8 @@ class GtkBackend final : public Backend {
     // The IPC bridge registers its script message handler on this manager.
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                              "user-content-manager", content,
-                                              "is-controlled-by-automation", automation_, nullptr));
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              automation_, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     // Accelerated compositing, also under software GL. Without it the web process needs far
@@ -226,17 +223,15 @@ class GtkBackend final : public Backend {
       return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string_view target = uri ? uri : "";
     const std::string own = std::string(kPageScheme) + ":";
     if (target.starts_with(own) || target == "about:blank") return FALSE;
-    if (webkit_navigation_action_get_navigation_type(action) ==
-            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         (target.starts_with("http://") || target.starts_with("https://"))) {
-      if (auto opened = open_url(target); !opened)
-        platform::warn_line("Warnung: " + opened.error());
+      if (auto opened = open_url(target); !opened) platform::warn_line("Warnung: " + opened.error());
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -250,21 +245,18 @@ class GtkBackend final : public Backend {
   static void on_window_destroyed(GtkWidget* window, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     std::erase_if(self->windows_, [&](const OpenWindow& w) { return w.window == window; });
-    bool view_gone =
-        std::none_of(self->windows_.begin(), self->windows_.end(),
-                     [&](const OpenWindow& w) { return w.view == self->automation_view_; });
+    bool view_gone = std::none_of(self->windows_.begin(), self->windows_.end(),
+                                  [&](const OpenWindow& w) { return w.view == self->automation_view_; });
     if (view_gone) self->automation_view_ = nullptr;
     if (self->windows_.empty()) self->state_->finish(0);
   }
 
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
-                                    gpointer data) {
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->ctx_->product.name.c_str());
     const context::SemVer& v = self->ctx_->product.version;
-    webkit_application_info_set_version(info, static_cast<guint64>(v.major),
-                                        static_cast<guint64>(v.minor),
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
                                         static_cast<guint64>(v.patch));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
@@ -279,9 +271,8 @@ class GtkBackend final : public Backend {
       self->automation_view_ = nullptr;
       return view;
     }
-    context::WindowSettings blank = self->ctx_->config.windows.empty()
-                                        ? context::WindowSettings{}
-                                        : self->ctx_->config.windows.front();
+    context::WindowSettings blank =
+        self->ctx_->config.windows.empty() ? context::WindowSettings{} : self->ctx_->config.windows.front();
     blank.label.clear();
     return self->open_window(blank).view;
   }

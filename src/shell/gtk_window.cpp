@@ -33,8 +33,7 @@ void message_answered(GtkDialog* dialog, gint response, gpointer data) {
   if (box->answered) return;
   box->answered = true;
   std::optional<std::string> label;
-  if (response >= 0 && static_cast<size_t>(response) < box->labels.size())
-    label = box->labels[response];
+  if (response >= 0 && static_cast<size_t>(response) < box->labels.size()) label = box->labels[response];
   box->done(std::move(label));
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -141,8 +140,8 @@ void GtkAppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent e, gpointer s
 
 std::string page_failed_message(WebKitWebProcessTerminationReason reason) {
   std::string_view cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? kWebProcessOutOfMemory
-                           : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API    ? kWebProcessEnded
-                                                                               : kWebProcessCrashed;
+                           : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? kWebProcessEnded
+                                                                              : kWebProcessCrashed;
   return std::string(kPageFailedTwice) + std::string(cause);
 }
 
@@ -159,17 +158,18 @@ void GtkAppWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProce
     return;
   }
   std::weak_ptr<GtkAppWindow> weak = w->weak_from_this();
-  w->message_dialog(
-      {std::string(kPageFailedTitle), page_failed_message(reason),
-       {std::string(kPageFailedReload), std::string(kPageFailedQuit)}},
-      [weak](std::optional<std::string> choice) {
-        auto window = weak.lock();
-        if (!window || !window->view_) return;
-        if (choice && *choice == kPageFailedQuit) return window->event(WindowEvent::QuitRequested);
-        // Closing the box without a choice must not leave the blank window either.
-        window->reloaded_after_failure_ = std::chrono::steady_clock::now();
-        webkit_web_view_reload(window->view_);
-      });
+  w->message_dialog({std::string(kPageFailedTitle),
+                     page_failed_message(reason),
+                     {std::string(kPageFailedReload), std::string(kPageFailedQuit)}},
+                    [weak](std::optional<std::string> choice) {
+                      auto window = weak.lock();
+                      if (!window || !window->view_) return;
+                      if (choice && *choice == kPageFailedQuit)
+                        return window->event(WindowEvent::QuitRequested);
+                      // Closing the box without a choice must not leave the blank window either.
+                      window->reloaded_after_failure_ = std::chrono::steady_clock::now();
+                      webkit_web_view_reload(window->view_);
+                    });
 }
 
 void GtkAppWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -228,8 +228,7 @@ std::optional<MonitorInfo> GtkAppWindow::current_monitor() {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0)
-    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::nullopt;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
@@ -320,24 +319,22 @@ Done GtkAppWindow::start_dragging() {
   if (!window_) return gone();
   if (!last_press_) return std::unexpected("no button press to move the window from");
   const auto* press = reinterpret_cast<const GdkEventButton*>(last_press_);
-  gtk_window_begin_move_drag(window_, static_cast<gint>(press->button),
-                             static_cast<gint>(press->x_root), static_cast<gint>(press->y_root),
-                             press->time);
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press->button), static_cast<gint>(press->x_root),
+                             static_cast<gint>(press->y_root), press->time);
   return {};
 }
 
 void GtkAppWindow::run_page_check(std::string script, std::function<void(bool)> done) {
   if (!view_) return done(false);
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, script_checked,
-                                      new ScriptCheck{std::move(done)});
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, script_checked, new ScriptCheck{std::move(done)});
 }
 
 void GtkAppWindow::message_dialog(MessageDialogSpec spec,
                                   std::function<void(std::optional<std::string>)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(
-      window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", spec.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", spec.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
   for (size_t i = 0; i < spec.buttons.size(); ++i) {
     // Plain labels: an "_" in the page's text stays an "_".
@@ -355,8 +352,8 @@ void GtkAppWindow::open_dialog(OpenDialogSpec spec,
                                std::function<void(std::optional<std::vector<std::string>>)> done) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       spec.title ? spec.title->c_str() : nullptr, window_,
-      spec.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      nullptr, nullptr);
+      spec.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+      nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, spec.multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -47,8 +47,7 @@ class GtkAppWindow final : public AppWindow, public std::enable_shared_from_this
   Done start_dragging() override;
 
   void run_page_check(std::string script, std::function<void(bool)> done) override;
-  void message_dialog(MessageDialogSpec spec,
-                      std::function<void(std::optional<std::string>)> done) override;
+  void message_dialog(MessageDialogSpec spec, std::function<void(std::optional<std::string>)> done) override;
   void open_dialog(OpenDialogSpec spec,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
 

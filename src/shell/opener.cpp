@@ -9,8 +9,7 @@ namespace quorvel::shell {
 
 std::expected<std::string, std::string> checked_open_url(std::string_view url) {
   auto refuse = [&] { return std::unexpected("Not allowed to open url " + std::string(url)); };
-  static constexpr std::array<std::string_view, 4> kAllowed = {"mailto:", "tel:", "http://",
-                                                               "https://"};
+  static constexpr std::array<std::string_view, 4> kAllowed = {"mailto:", "tel:", "http://", "https://"};
   std::string_view scheme;
   for (std::string_view prefix : kAllowed) {
     if (url.starts_with(prefix)) scheme = prefix;

@@ -12,8 +12,7 @@ namespace {
 
 void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* ctx = static_cast<const context::ApplicationContext*>(user_data);
-  auto asset =
-      context::resolve_asset_request(ctx->assets, webkit_uri_scheme_request_get_path(request));
+  auto asset = context::resolve_asset_request(ctx->assets, webkit_uri_scheme_request_get_path(request));
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);

@@ -13,9 +13,7 @@ using nlohmann::json;
 
 constexpr std::string_view kNotRunning = "the application is not running";
 
-std::string not_found(std::string_view command) {
-  return "Command " + std::string(command) + " not found";
-}
+std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
 std::string invalid(std::string_view key, const PluginCall& call, std::string_view failure) {
   return "invalid args `" + std::string(key) + "` for command `" + call.command +
@@ -46,11 +44,10 @@ std::expected<bool, std::string> flag(const PluginCall& call, std::string_view k
   return v->get<bool>();
 }
 
-std::expected<std::optional<std::string>, std::string> text(const PluginCall& call,
-                                                            std::string_view key, bool required) {
+std::expected<std::optional<std::string>, std::string> text(const PluginCall& call, std::string_view key,
+                                                            bool required) {
   const json* v = find(call, key);
-  if (!v && required)
-    return std::unexpected(invalid(key, call, "missing required key " + std::string(key)));
+  if (!v && required) return std::unexpected(invalid(key, call, "missing required key " + std::string(key)));
   if (!v) return std::optional<std::string>();
   if (!v->is_string()) return std::unexpected(invalid(key, call, "expected a string"));
   return std::optional(v->get<std::string>());
@@ -108,10 +105,10 @@ PluginAnswer Plugins::window_command(const PluginCall& call, AppWindow& window) 
   if (c == "current_monitor") {
     auto m = window.current_monitor();
     if (!m) return "null";
-    json out = {{"scaleFactor", m->scale_factor},
-                {"workArea",
-                 {{"position", {{"x", m->x}, {"y", m->y}}},
-                  {"size", {{"width", m->width}, {"height", m->height}}}}}};
+    json out = {
+        {"scaleFactor", m->scale_factor},
+        {"workArea",
+         {{"position", {{"x", m->x}, {"y", m->y}}}, {"size", {{"width", m->width}, {"height", m->height}}}}}};
     return out.dump();
   }
   if (c == "set_min_size" || c == "set_size") {
@@ -158,8 +155,7 @@ PluginAnswer Plugins::event_command(const PluginCall& call, AppWindow& window) {
       return std::unexpected(invalid("eventId", call, "expected an unsigned integer"));
     }
     const uint64_t wanted = id->get<uint64_t>();
-    std::erase_if(listeners_,
-                  [&](const Listener& l) { return l.id == wanted && l.event == **event; });
+    std::erase_if(listeners_, [&](const Listener& l) { return l.id == wanted && l.event == **event; });
     return "null";
   }
   return std::unexpected(not_found(call.command));
@@ -269,15 +265,14 @@ void Plugins::close_without_page(AppWindow& window) {
   MessageDialogSpec spec{std::string(kCloseDialogTitle),
                          std::string(kCloseDialogMessage),
                          {std::string(kCloseDialogQuit), std::string(kCloseDialogToTray)}};
-  window.message_dialog(std::move(spec),
-                        [this, label = window.label()](std::optional<std::string> choice) {
-                          close_dialog_open_ = false;
-                          if (!host_) return;
-                          if (choice && *choice == kCloseDialogQuit) return host_->quit();
-                          if (auto w = host_->app_window(label)) {
-                            (void)hide_window(*w, host_->has_tray_icon());
-                          }
-                        });
+  window.message_dialog(std::move(spec), [this, label = window.label()](std::optional<std::string> choice) {
+    close_dialog_open_ = false;
+    if (!host_) return;
+    if (choice && *choice == kCloseDialogQuit) return host_->quit();
+    if (auto w = host_->app_window(label)) {
+      (void)hide_window(*w, host_->has_tray_icon());
+    }
+  });
 }
 
 }  // namespace quorvel::shell

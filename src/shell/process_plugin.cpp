@@ -44,7 +44,8 @@ std::expected<void, std::string> start_process(const std::filesystem::path& prog
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), env.data());
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected("Neustart fehlgeschlagen: " + program.string() + ": " + std::strerror(rc));
+  if (rc != 0)
+    return std::unexpected("Neustart fehlgeschlagen: " + program.string() + ": " + std::strerror(rc));
   return {};
 }
 
@@ -52,7 +53,8 @@ PluginAnswer process_command(const PluginCall& call, PluginHost& host) {
   if (call.command != "restart") return std::unexpected("Command " + call.command + " not found");
   const std::vector<std::string> args = own_arguments();
   host.release_single_instance();
-  if (auto started = start_process(restart_program(), args); !started) return std::unexpected(started.error());
+  if (auto started = start_process(restart_program(), args); !started)
+    return std::unexpected(started.error());
   host.quit();
   return "null";
 }

@@ -37,9 +37,7 @@ sockaddr_un address_for(const std::string& name, socklen_t& length) {
   return addr;
 }
 
-std::string os_error(const char* what) {
-  return std::string(what) + ": " + platform::os_error_text(errno);
-}
+std::string os_error(const char* what) { return std::string(what) + ": " + platform::os_error_text(errno); }
 
 // cwd, NUL, then every argument followed by NUL.
 std::string encode(const std::vector<std::string>& args, const std::string& cwd) {
@@ -120,8 +118,7 @@ gboolean on_readable(gint fd, GIOCondition, gpointer user) {
   }
   std::vector<std::string> args;
   std::string cwd;
-  if (decode(c->data, args, cwd) && c->server->handler)
-    c->server->handler(std::move(args), std::move(cwd));
+  if (decode(c->data, args, cwd) && c->server->handler) c->server->handler(std::move(args), std::move(cwd));
   return G_SOURCE_REMOVE;
 }
 
@@ -143,9 +140,8 @@ gboolean on_incoming(gint listen_fd, GIOCondition, gpointer user) {
       ::close(fd);
       continue;
     }
-    g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd,
-                       static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable,
-                       new Connection{server, fd, {}}, close_connection);
+    g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                       on_readable, new Connection{server, fd, {}}, close_connection);
   }
   return G_SOURCE_CONTINUE;
 }

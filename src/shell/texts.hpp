@@ -9,8 +9,7 @@ namespace quorvel::shell {
 // The tray.
 inline constexpr std::string_view kTrayShowText = "Öffnen";
 inline constexpr std::string_view kTrayQuitText = "Beenden";
-inline constexpr std::string_view kTrayWarning =
-    "Warnung: Tray-Icon konnte nicht erstellt werden: ";
+inline constexpr std::string_view kTrayWarning = "Warnung: Tray-Icon konnte nicht erstellt werden: ";
 
 // The close box the shell shows itself when the page cannot take the close request.
 inline constexpr std::string_view kCloseDialogTitle = "Launcher schließen?";
@@ -26,7 +25,8 @@ inline constexpr std::string_view kPageFailedReload = "Neu laden";
 inline constexpr std::string_view kPageFailedQuit = "Beenden";
 inline constexpr std::string_view kPageFailedTwice =
     "Die Oberfläche des Launchers ist zweimal kurz nacheinander ausgefallen. ";
-inline constexpr std::string_view kWebProcessOutOfMemory = "Der Webprozess hat sein Speicherlimit überschritten.";
+inline constexpr std::string_view kWebProcessOutOfMemory =
+    "Der Webprozess hat sein Speicherlimit überschritten.";
 inline constexpr std::string_view kWebProcessEnded = "Der Webprozess wurde beendet.";
 inline constexpr std::string_view kWebProcessCrashed = "Der Webprozess ist abgestürzt.";
 

@@ -61,19 +61,15 @@ bool system_tray_present() {
   if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
   GdkScreen* screen = gdk_display_get_default_screen(display);
   Display* x = GDK_DISPLAY_XDISPLAY(display);
-  const std::string name =
-      "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+  const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
   return XGetSelectionOwner(x, XInternAtom(x, name.c_str(), False)) != None;
 }
 
 TrayIconEvent icon_event(const GdkEventButton* e) {
   TrayIconEvent out;
-  out.kind = e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS
-                 ? TrayIconEvent::Kind::DoubleClick
-                 : TrayIconEvent::Kind::Click;
-  out.button = e->button == 1   ? MouseButton::Left
-               : e->button == 3 ? MouseButton::Right
-                                : MouseButton::Middle;
+  out.kind = e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS ? TrayIconEvent::Kind::DoubleClick
+                                                                          : TrayIconEvent::Kind::Click;
+  out.button = e->button == 1 ? MouseButton::Left : e->button == 3 ? MouseButton::Right : MouseButton::Middle;
   out.state = e->type == GDK_BUTTON_RELEASE ? ButtonState::Up : ButtonState::Down;
   return out;
 }
@@ -104,8 +100,7 @@ std::string write_icon_file(const context::ApplicationContext& ctx, std::string&
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
   const std::string name = "quorvel-launcher";
   g_autofree char* path = g_build_filename(folder.c_str(), (name + ".png").c_str(), nullptr);
-  const bool written =
-      g_file_set_contents(path, png->data(), static_cast<gssize>(png->size()), nullptr);
+  const bool written = g_file_set_contents(path, png->data(), static_cast<gssize>(png->size()), nullptr);
   return written ? name : std::string();
 }
 
@@ -142,8 +137,7 @@ void Tray::Impl::drop_status_icon() {
 }
 
 Tray::Tray(const context::ApplicationContext& ctx, GtkMenu* menu,
-           std::function<void(const TrayIconEvent&)> on_icon,
-           std::function<void(std::string)> on_missing)
+           std::function<void(const TrayIconEvent&)> on_icon, std::function<void(std::string)> on_missing)
     : impl_(std::make_unique<Impl>()) {
   impl_->menu = GTK_MENU(g_object_ref_sink(menu));
   impl_->icons = load_default_window_icon(ctx.assets);
@@ -152,11 +146,10 @@ Tray::Tray(const context::ApplicationContext& ctx, GtkMenu* menu,
   std::string folder;
   const std::string icon = write_icon_file(ctx, folder);
   impl_->indicator = APP_INDICATOR(g_object_new(
-      quorvel_indicator_get_type(), "id", ctx.config.identifier.c_str(), "category",
-      "ApplicationStatus", "icon-name", icon.c_str(), "icon-theme-path", folder.c_str(), nullptr));
+      quorvel_indicator_get_type(), "id", ctx.config.identifier.c_str(), "category", "ApplicationStatus",
+      "icon-name", icon.c_str(), "icon-theme-path", folder.c_str(), nullptr));
   g_object_set_data(G_OBJECT(impl_->indicator), kImplKey, impl_.get());
-  g_signal_connect(impl_->indicator, "connection-changed", G_CALLBACK(on_connection_changed),
-                   impl_.get());
+  g_signal_connect(impl_->indicator, "connection-changed", G_CALLBACK(on_connection_changed), impl_.get());
   app_indicator_set_title(impl_->indicator, ctx.product.name.c_str());
   app_indicator_set_menu(impl_->indicator, impl_->menu);
   app_indicator_set_status(impl_->indicator, APP_INDICATOR_STATUS_ACTIVE);
@@ -196,14 +189,12 @@ std::expected<void, std::string> setup_tray(AppHandle& app) {
   for (const TrayMenuItem& entry : kTrayMenu) {
     GtkWidget* item = gtk_menu_item_new_with_label(std::string(entry.text).c_str());
     gtk_widget_set_sensitive(item, entry.enabled);
-    g_object_set_data_full(G_OBJECT(item), "quorvel-id", g_strdup(std::string(entry.id).c_str()),
-                           g_free);
+    g_object_set_data_full(G_OBJECT(item), "quorvel-id", g_strdup(std::string(entry.id).c_str()), g_free);
     g_signal_connect_data(
         item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
           const auto& weak = *static_cast<std::weak_ptr<detail::AppCore>*>(data);
           auto core = weak.lock();
-          const char* id =
-              static_cast<const char*>(g_object_get_data(G_OBJECT(item), "quorvel-id"));
+          const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "quorvel-id"));
           if (core && id) on_tray_menu_event(*core, id);
         }),
         new std::weak_ptr<detail::AppCore>(core.self),
@@ -226,8 +217,7 @@ std::expected<void, std::string> setup_tray(AppHandle& app) {
         [weak, target = std::weak_ptr<TrayWindow>(main)](AppWindow& window, WindowEvent event) {
           auto c = weak.lock();
           auto t = target.lock();
-          if (c && t && static_cast<TrayWindow*>(&window) == t.get())
-            on_main_window_event(*c, window, event);
+          if (c && t && static_cast<TrayWindow*>(&window) == t.get()) on_main_window_event(*c, window, event);
         });
   }
   return {};

@@ -19,8 +19,7 @@ class Tray {
   // status icon's presses and releases (a StatusNotifier host sends none). When neither kind
   // of tray is there, `on_missing` runs once with the cause.
   Tray(const context::ApplicationContext& ctx, GtkMenu* menu,
-       std::function<void(const TrayIconEvent&)> on_icon,
-       std::function<void(std::string)> on_missing);
+       std::function<void(const TrayIconEvent&)> on_icon, std::function<void(std::string)> on_missing);
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;

@@ -41,12 +41,13 @@ boost::asio::awaitable<PluginAnswer> UpdaterPlugin::check() {
       .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(const json& args,
-                                                                         std::function<void(std::string)> send_event) {
+boost::asio::awaitable<PluginAnswer> UpdaterPlugin::download_and_install(
+    const json& args, std::function<void(std::string)> send_event) {
   const auto rid = args.is_object() ? args.find("rid") : args.end();
   if (rid == args.end() || !rid->is_number_integer() || rid->get<int64_t>() < 0 ||
       rid->get<int64_t>() > std::numeric_limits<uint32_t>::max()) {
-    co_return std::unexpected(std::string("invalid args `rid` for command `download_and_install`: expected a number"));
+    co_return std::unexpected(
+        std::string("invalid args `rid` for command `download_and_install`: expected a number"));
   }
   update::Release release;
   {

@@ -11,8 +11,8 @@ namespace {
 GdkPixbuf* decode_png(const std::string& png, int size, std::string& cause) {
   g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   g_autoptr(GError) error = nullptr;
-  bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
-                                         png.size(), &error);
+  bool written =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &error);
   // The loader must be closed in every case; its error only counts when writing went well.
   bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
   GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -42,8 +42,8 @@ GList* load_default_window_icon(const context::AssetTable& assets) {
     }
     if (!pixbuf) {
       g_list_free_full(icons, g_object_unref);
-      platform::warn_line(
-          "failed to load the default window icon from the application icon resource: " + cause);
+      platform::warn_line("failed to load the default window icon from the application icon resource: " +
+                          cause);
       return nullptr;
     }
     icons = g_list_append(icons, pixbuf);

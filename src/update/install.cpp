@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string failed(std::string_view what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string failed(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
 bool copy_fd(int from, int to) {
   std::vector<char> buffer(1 << 16);

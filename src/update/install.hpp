@@ -11,9 +11,9 @@
 namespace quorvel::update {
 
 struct InstallTarget {
-  std::string kind;                  // "deb", "appimage", "nsis" or "other"
-  std::filesystem::path appimage;    // $APPIMAGE: the image to replace
-  std::string elevate = "pkexec";    // runs "dpkg -i <file>" as root
+  std::string kind;                // "deb", "appimage", "nsis" or "other"
+  std::filesystem::path appimage;  // $APPIMAGE: the image to replace
+  std::string elevate = "pkexec";  // runs "dpkg -i <file>" as root
 };
 
 // "appimage": a sibling of the image gets the bytes read from `fd` (from its start), is

@@ -75,8 +75,8 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
   size_t padding = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '+' || c == '/';
+    const bool alphabet =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     if (c == '=' && i + 2 >= text.size()) {
       ++padding;
     } else if (!alphabet || padding > 0) {
@@ -84,8 +84,9 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
     }
   }
   std::string out(text.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return bad();
   // EVP_DecodeBlock counts the padding as zero bytes.
   out.resize(static_cast<size_t>(n) - padding);
@@ -115,7 +116,9 @@ std::expected<PublicKey, std::string> parse_public_key_setting(std::string_view 
 }
 
 std::expected<Signature, std::string> parse_signature(std::string_view text) {
-  auto bad = [](std::string_view why) { return std::unexpected(std::string(kSignatureInvalidPrefix) + std::string(why)); };
+  auto bad = [](std::string_view why) {
+    return std::unexpected(std::string(kSignatureInvalidPrefix) + std::string(why));
+  };
   const auto lines = lines_of(text);
   if (lines.size() != 4) return bad(kSignatureNotFourLines);
   if (!lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return bad(kSignatureNoComment);
@@ -148,7 +151,8 @@ std::expected<void, std::string> verify_fd(int fd, std::string_view signature_te
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
       return std::unexpected(std::string(kBlake2bUnavailable));
     }
-    auto read = read_all(fd, [&](const char* data, size_t n) { return EVP_DigestUpdate(ctx.get(), data, n) == 1; });
+    auto read =
+        read_all(fd, [&](const char* data, size_t n) { return EVP_DigestUpdate(ctx.get(), data, n) == 1; });
     if (!read) return read;
     unsigned char digest[64];
     unsigned int size = 0;
@@ -163,7 +167,8 @@ std::expected<void, std::string> verify_fd(int fd, std::string_view signature_te
       return true;
     });
     if (!read) return read;
-    if (!ed25519_verify(key, sig->signature.data(), bytes.data(), bytes.size())) return std::unexpected(mismatch);
+    if (!ed25519_verify(key, sig->signature.data(), bytes.data(), bytes.size()))
+      return std::unexpected(mismatch);
   }
   // The trusted comment is signed together with the signature; a changed one is a forgery.
   std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());

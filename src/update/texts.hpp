@@ -13,7 +13,8 @@ inline constexpr std::string_view kInvalidAddressPrefix = "ungültige Adresse: "
 inline constexpr std::string_view kSelfUpdateOffWarning = "Warnung: Selbst-Update abgeschaltet: ";
 
 // The download.
-inline constexpr std::string_view kDownloadFolderFailedPrefix = "Download-Ordner konnte nicht angelegt werden: ";
+inline constexpr std::string_view kDownloadFolderFailedPrefix =
+    "Download-Ordner konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotCreatedPrefix = "Paket konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotSavedPrefix = "Paket konnte nicht gespeichert werden: ";
 
@@ -35,7 +36,8 @@ inline constexpr std::string_view kSignatureUnknownAlgorithm = "unbekanntes Verf
 inline constexpr std::string_view kGlobalSignatureIncomplete = "die globale Signatur ist unvollständig";
 inline constexpr std::string_view kSignedByOtherKey =
     "Signatur ungültig: das Paket ist mit einem anderen Schlüssel signiert";
-inline constexpr std::string_view kSignatureMismatch = "Signatur ungültig: das Paket passt nicht zur Signatur";
+inline constexpr std::string_view kSignatureMismatch =
+    "Signatur ungültig: das Paket passt nicht zur Signatur";
 inline constexpr std::string_view kBlake2bUnavailable = "BLAKE2b-512 nicht verfügbar";
 inline constexpr std::string_view kBlake2bFailed = "BLAKE2b-512 fehlgeschlagen";
 inline constexpr std::string_view kTrustedCommentChanged =
@@ -47,7 +49,8 @@ inline constexpr std::string_view kAppImageNotReplaced = "AppImage konnte nicht 
 inline constexpr std::string_view kAppImagePathNotAbsolute = ": APPIMAGE nennt keinen absoluten Pfad";
 inline constexpr std::string_view kInstallNotStartedPrefix = "Installation konnte nicht gestartet werden (";
 inline constexpr std::string_view kInstallNotFollowed = "Installation nicht verfolgbar";
-inline constexpr std::string_view kInstallNotPermitted = "Installation abgebrochen: keine Berechtigung erteilt";
+inline constexpr std::string_view kInstallNotPermitted =
+    "Installation abgebrochen: keine Berechtigung erteilt";
 inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
 
 }  // namespace quorvel::update

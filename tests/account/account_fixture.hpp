@@ -27,9 +27,9 @@ struct AccountFixture {
     config.user_agent = std::string(api::kUserAgent);
     config.client = *api::HttpClient::create({});
     config.bearer_access_token = token;
-    auto client = std::make_shared<api::ApiClient>(api::ApiClient{
-        dir / "config" / "auth_token",
-        std::make_shared<runtime::Locked<api::Configuration>>(std::move(config))});
+    auto client = std::make_shared<api::ApiClient>(
+        api::ApiClient{dir / "config" / "auth_token",
+                       std::make_shared<runtime::Locked<api::Configuration>>(std::move(config))});
     state = app::AppState{
         .api_base_url = base_url,
         .config_path = dir / "config" / "config.json",

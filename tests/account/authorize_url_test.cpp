@@ -29,13 +29,11 @@ TEST(AuthorizeUrl, AppendsTheSixPairsInOrderToTheBaseReadAsABrowserDoes) {
       {"https://api.example", "https://api.example/oauth2/authorize?"},
       {"https://api.example/", "https://api.example//oauth2/authorize?"},
       {"http://127.0.0.1:8080/base", "http://127.0.0.1:8080/base/oauth2/authorize?"},
-      {"https://api.example/spiele server",
-       "https://api.example/spiele%20server/oauth2/authorize?"},
+      {"https://api.example/spiele server", "https://api.example/spiele%20server/oauth2/authorize?"},
       {"https://api.example/a|b", "https://api.example/a%7Cb/oauth2/authorize?"},
       {"https://api.example/spiele/über", "https://api.example/spiele/%C3%BCber/oauth2/authorize?"},
       {"https://api.example/a%20b/100%", "https://api.example/a%20b/100%25/oauth2/authorize?"},
-      {"https://api.example/<{`^\"}>",
-       "https://api.example/%3C%7B%60%5E%22%7D%3E/oauth2/authorize?"},
+      {"https://api.example/<{`^\"}>", "https://api.example/%3C%7B%60%5E%22%7D%3E/oauth2/authorize?"},
       {"  https://api.example", "https://api.example/oauth2/authorize?"},
       {"\thttps://api.ex\nample\r", "https://api.example/oauth2/authorize?"},
       {"HTTPS://api.example", "https://api.example/oauth2/authorize?"},
@@ -50,8 +48,7 @@ TEST(AuthorizeUrl, AppendsTheSixPairsInOrderToTheBaseReadAsABrowserDoes) {
 }
 
 TEST(AuthorizeUrl, KeepsAQueryAndAFragmentOfTheBase) {
-  auto url = authorize_url("https://api.example/x?tenant=a b#top", "http://127.0.0.1:1/callback",
-                           "c", "s");
+  auto url = authorize_url("https://api.example/x?tenant=a b#top", "http://127.0.0.1:1/callback", "c", "s");
   // The fragment of the base swallows the path appended after it, as a URL parser reads it.
   ASSERT_TRUE(url) << url.error();
   EXPECT_EQ(*url,
@@ -63,10 +60,8 @@ TEST(AuthorizeUrl, KeepsAQueryAndAFragmentOfTheBase) {
 TEST(AuthorizeUrl, RefusesABaseThatIsNoAbsoluteUrlWithWhatIsWrong) {
   const std::string scheme =
       "Ungültige Server-Adresse: sie muss mit http:// oder https:// und dem Servernamen beginnen";
-  const std::string host =
-      "Ungültige Server-Adresse: der Servername fehlt oder enthält unzulässige Zeichen";
-  const std::string port =
-      "Ungültige Server-Adresse: die Portnummer muss eine Zahl von 0 bis 65535 sein";
+  const std::string host = "Ungültige Server-Adresse: der Servername fehlt oder enthält unzulässige Zeichen";
+  const std::string port = "Ungültige Server-Adresse: die Portnummer muss eine Zahl von 0 bis 65535 sein";
   const std::string control = "Ungültige Server-Adresse: sie enthält Steuerzeichen";
   const std::pair<const char*, std::string> cases[] = {
       {"", scheme},

@@ -58,8 +58,8 @@ class TestBrowser {
       opened_signal_.set_value();
       if (follow) {
         threads_.emplace_back([this, opened] {
-          answer_ = test::exchange(opened.port(), "GET /callback?" + redirect_query_ + "&state=" +
-                                                      opened.query.at("state") +
+          answer_ = test::exchange(opened.port(), "GET /callback?" + redirect_query_ +
+                                                      "&state=" + opened.query.at("state") +
                                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         });
       }
@@ -114,7 +114,8 @@ TEST(BrowserLogin, SignsInThroughTheBrowserAndStoresTheToken) {
   const auto& q = opened.query;
   EXPECT_TRUE(opened.url.starts_with(
       server.base_url() +
-      "/oauth2/authorize?response_type=code&client_id=quorvel-launcher&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
+      "/oauth2/"
+      "authorize?response_type=code&client_id=quorvel-launcher&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
       std::to_string(opened.port()) + "%2Fcallback&code_challenge=" + q.at("code_challenge") +
       "&code_challenge_method=S256&state=" + q.at("state")))
       << opened.url;
@@ -127,10 +128,9 @@ TEST(BrowserLogin, SignsInThroughTheBrowserAndStoresTheToken) {
   EXPECT_EQ(token_request.header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_FALSE(token_request.has_header("Authorization"));
   EXPECT_FALSE(token_request.has_header("User-Agent"));
-  const std::string prefix = "grant_type=authorization_code&code=the-code&redirect_uri=" +
-                             std::string("http%3A%2F%2F127.0.0.1%3A") +
-                             std::to_string(opened.port()) +
-                             "%2Fcallback&client_id=quorvel-launcher&code_verifier=";
+  const std::string prefix =
+      "grant_type=authorization_code&code=the-code&redirect_uri=" + std::string("http%3A%2F%2F127.0.0.1%3A") +
+      std::to_string(opened.port()) + "%2Fcallback&client_id=quorvel-launcher&code_verifier=";
   ASSERT_TRUE(token_body.starts_with(prefix)) << token_body;
   std::string verifier = token_body.substr(prefix.size());
   EXPECT_EQ(verifier.size(), 43u);
@@ -148,8 +148,8 @@ TEST(BrowserLogin, TokenEndpointAnswersDecideTheOutcome) {
       {201, R"({"access_token":"tok"})", "application/json", std::nullopt},
       {400, R"({"error":"invalid_grant","error_description":null})", "application/json",
        "Anmeldung fehlgeschlagen: invalid_grant"},
-      {400, R"({"error":"invalid_grant","error_description":"Code <b>abgelaufen</b>"})",
-       "application/json", "Anmeldung fehlgeschlagen: Code <b>abgelaufen</b>"},
+      {400, R"({"error":"invalid_grant","error_description":"Code <b>abgelaufen</b>"})", "application/json",
+       "Anmeldung fehlgeschlagen: Code <b>abgelaufen</b>"},
       {500, "<html>Internal</html>", "text/html",
        "Anmeldung fehlgeschlagen: Status 500 Internal Server Error"},
       {401, R"({"error":"a","error":"b"})", "application/json",
@@ -210,8 +210,7 @@ TEST(BrowserLogin, ASecondLoginCancelsTheFirstAndClosesItsPort) {
   server.start();
   AccountFixture fx(server.base_url());
   TestBrowser idle;
-  auto first = asio::co_spawn(fx.rt.executor(),
-                              api_login_browser(fx.state, shell_with(idle.opener(false))),
+  auto first = asio::co_spawn(fx.rt.executor(), api_login_browser(fx.state, shell_with(idle.opener(false))),
                               asio::use_future);
   idle.wait_until_opened();
   const OpenedUrl first_url = idle.opened().at(0);
@@ -244,21 +243,21 @@ TEST(BrowserLogin, FailsBeforeTheBrowserOpensOnABadBaseOrOpener) {
   {
     AccountFixture fx("");
     int opened = 0;
-    auto result = fx.rt.block_on(api_login_browser(
-        fx.state, shell_with([&](std::string) -> std::expected<void, std::string> {
-          ++opened;
-          return {};
-        })));
+    auto result = fx.rt.block_on(
+        api_login_browser(fx.state, shell_with([&](std::string) -> std::expected<void, std::string> {
+                            ++opened;
+                            return {};
+                          })));
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("Ungültige Server-Adresse: ")) << result.error();
     EXPECT_EQ(opened, 0);
   }
   {
     AccountFixture fx("http://127.0.0.1:" + std::to_string(test::closed_port()));
-    auto result = fx.rt.block_on(api_login_browser(
-        fx.state, shell_with([](std::string) -> std::expected<void, std::string> {
-          return std::unexpected("kein Browser");
-        })));
+    auto result = fx.rt.block_on(
+        api_login_browser(fx.state, shell_with([](std::string) -> std::expected<void, std::string> {
+                            return std::unexpected("kein Browser");
+                          })));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Browser konnte nicht geöffnet werden: kein Browser");
   }

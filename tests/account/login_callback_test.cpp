@@ -18,9 +18,7 @@ using test::RawClient;
 
 constexpr const char* kState = "Zm9vYmFyYmF6cXV4cXV1eA";
 
-std::string page(std::string_view status, std::string_view text) {
-  return callback_response(status, text);
-}
+std::string page(std::string_view status, std::string_view text) { return callback_response(status, text); }
 const std::string kNotFound = page(kStatusNotFound, kPageNotFound);
 const std::string kSuccess = page(kStatusOk, kPageSuccess);
 const std::string kFailure = page(kStatusOk, kPageFailure);
@@ -89,7 +87,8 @@ TEST(ParseCallback, DecidesByPathThenStateThenErrorThenCode) {
       {"/callback?code=abc&state=" + s, AuthorizationCode{"abc"}},
       {"/callback?state=" + s + "&code=a%2Fb+c%C3%A4", AuthorizationCode{"a/b cä"}},
       {"/callback?state=" + s + "&code=%ff%zz", AuthorizationCode{"\xEF\xBF\xBD%zz"}},
-      {"/callback?state=" + s + "&code=%E2%82x%F0%9F%98%80", AuthorizationCode{"\xEF\xBF\xBDx\xF0\x9F\x98\x80"}},
+      {"/callback?state=" + s + "&code=%E2%82x%F0%9F%98%80",
+       AuthorizationCode{"\xEF\xBF\xBDx\xF0\x9F\x98\x80"}},
       {"/./callback?code=abc&state=" + s, AuthorizationCode{"abc"}},
       {"/x/../callback?code=abc&state=" + s, AuthorizationCode{"abc"}},
       {"/%2e/callback?code=abc&state=" + s, AuthorizationCode{"abc"}},
@@ -101,8 +100,7 @@ TEST(ParseCallback, DecidesByPathThenStateThenErrorThenCode) {
       {"/callback?code=abc", CallbackFailure{"Ungültige Antwort vom Anmeldeserver."}},
       {"/callback?state=" + s + "&code=abc&state=wrong",
        CallbackFailure{"Ungültige Antwort vom Anmeldeserver."}},
-      {"/callback?state=wrong&error=access_denied",
-       CallbackFailure{"Ungültige Antwort vom Anmeldeserver."}},
+      {"/callback?state=wrong&error=access_denied", CallbackFailure{"Ungültige Antwort vom Anmeldeserver."}},
       {"/callback?state=" + s, CallbackFailure{"Ungültige Antwort vom Anmeldeserver."}},
       {"/callback/?code=abc&state=" + s, NotCallback{}},
       {"/Callback?code=abc&state=" + s, NotCallback{}},
@@ -150,9 +148,8 @@ TEST(AwaitLoginCallback, ServesOneRequestPerConnectionUntilTheCallback) {
       {"not utf-8", "GET /callback?code=c&state=" + s + " HTTP/1.1\r\nX-A: \xff\xfe\r\n\r\n", "",
        std::nullopt},
       {"oversized head",
-       "GET /callback?code=c&state=" + s + " HTTP/1.1\r\nX-A: " + std::string(70000, 'a') +
-           "\r\n\r\n",
-       "", std::nullopt},
+       "GET /callback?code=c&state=" + s + " HTTP/1.1\r\nX-A: " + std::string(70000, 'a') + "\r\n\r\n", "",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,8 +165,9 @@ TEST(AwaitLoginCallback, ServesOneRequestPerConnectionUntilTheCallback) {
 TEST(AwaitLoginCallback, AHeadOfExactlyTheCapIsRead) {
   std::string head = get("/callback?code=c&state=" + std::string(kState));
   std::string filler = "X-Pad: ";
-  head.insert(head.size() - 2, filler + std::string(CallbackLimits{}.max_head_bytes - head.size() -
-                                                        filler.size() - 2, 'p') + "\r\n");
+  head.insert(
+      head.size() - 2,
+      filler + std::string(CallbackLimits{}.max_head_bytes - head.size() - filler.size() - 2, 'p') + "\r\n");
   ASSERT_EQ(head.size(), CallbackLimits{}.max_head_bytes);
   Listener listener;
   EXPECT_EQ(exchange(listener.port(), head), kSuccess);

@@ -35,8 +35,10 @@ class RawClient {
 // One request, the whole answer.
 inline std::string exchange(uint16_t port, std::string_view request) {
   RawClient client(port);
-  if (!request.empty()) client.send(request);
-  else client.close_sending();
+  if (!request.empty())
+    client.send(request);
+  else
+    client.close_sending();
   return client.read_all();
 }
 

@@ -45,13 +45,11 @@ TEST(GetCurrentUser, AnswersEmailThenUserNameOrOneText) {
     CommandResult want;
   };
   const Case cases[] = {
-      {200, R"({"email":"a@b.de","username":"anna","roles":["PLAYER"]})",
-       R"(["a@b.de","anna"])"},
+      {200, R"({"email":"a@b.de","username":"anna","roles":["PLAYER"]})", R"(["a@b.de","anna"])"},
       {200, R"({})", std::unexpected("/api/users/me response is missing email")},
       {200, R"({"email":"a@b.de"})", std::unexpected("/api/users/me response is missing username")},
       {401, "", std::unexpected(std::string(kSessionText))},
-      {500, "kaputt",
-       std::unexpected("API request failed with status 500 Internal Server Error: kaputt")},
+      {500, "kaputt", std::unexpected("API request failed with status 500 Internal Server Error: kaputt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -71,11 +69,8 @@ TEST(CheckSession, Only401ForgetsTheToken) {
     bool token_kept;
   };
   const Case cases[] = {
-      {200, R"({"games":[]})", true},
-      {401, "", false},
-      {500, "", true},
-      {200, R"({"games":7})", true},
-      {200, "not json", true},
+      {200, R"({"games":[]})", true}, {401, "", false},        {500, "", true},
+      {200, R"({"games":7})", true},  {200, "not json", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body);

@@ -13,9 +13,9 @@ namespace quorvel::account {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempDir;
-using testing::read_file;
 using testing::write_file;
 
 api::ApiClient client_for(fs::path token_file, std::optional<std::string> token = {}) {
@@ -115,8 +115,7 @@ TEST_F(TokenFile, AStructuralFaultIsReportedAndTheTokenStaysInMemory) {
   for (std::optional<std::string> token : {std::optional<std::string>("tok"), std::optional<std::string>()}) {
     std::string report = set(rt_, client, token);
     EXPECT_EQ(report, "Failed to persist auth token: Failed to create token directory: " +
-                          (dir_ / "blocker").string() +
-                          "\n\nCaused by:\n    File exists (os error 17)\n");
+                          (dir_ / "blocker").string() + "\n\nCaused by:\n    File exists (os error 17)\n");
     EXPECT_EQ(bearer(rt_, client), token);
   }
 }
@@ -131,8 +130,7 @@ TEST_F(TokenFile, AFolderInPlaceOfTheFileIsReportedAsAWriteFault) {
   EXPECT_EQ(report.find("secret-value"), std::string::npos);
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"auth_token"});
   report = set(rt_, client, std::nullopt);
-  EXPECT_TRUE(report.starts_with("Failed to persist auth token: Failed to remove token file: "))
-      << report;
+  EXPECT_TRUE(report.starts_with("Failed to persist auth token: Failed to remove token file: ")) << report;
 }
 
 TEST_F(TokenFile, APathWithoutFolderIsWrittenInTheWorkingFolder) {

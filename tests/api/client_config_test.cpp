@@ -45,11 +45,9 @@ TEST(PlatformId, JoinsSystemAndArchitecture) {
 TEST(StoredToken, IsTrimmedAndEmptyOrBrokenFilesGiveNone) {
   TempDir dir;
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"tok-123\n", "tok-123"},
-      {"  \t tok-123 \r\n", "tok-123"},
+      {"tok-123\n", "tok-123"},           {"  \t tok-123 \r\n", "tok-123"},
       {"\xe2\x80\x83tok\xc2\xa0", "tok"},  // em space and no-break space are white space too
-      {" \n\r\n", std::nullopt},
-      {"tok\xff", std::nullopt},
+      {" \n\r\n", std::nullopt},          {"tok\xff", std::nullopt},
   };
   for (const auto& [text, want] : cases) {
     write_file(dir / "auth_token", text);
@@ -70,8 +68,8 @@ TEST(StoredToken, AFolderInPlaceOfTheFileMeansSignedOutWithoutAMessage) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   runtime::Runtime rt(1, 1);
   EXPECT_EQ(rt.block_on([&]() -> boost::asio::awaitable<std::optional<std::string>> {
-              co_return (*co_await client.config->lock()).bearer_access_token;
-            }()),
+    co_return (*co_await client.config->lock()).bearer_access_token;
+  }()),
             std::nullopt);
 }
 
@@ -88,9 +86,8 @@ TEST(CreateApiClient, UsesTheBaseUnchangedAndTheStoredToken) {
     // No command runs yet, so nothing else can hold the lock: peeking through a runtime
     // would only add noise here.
     runtime::Runtime rt(1, 1);
-    config = rt.block_on([&]() -> boost::asio::awaitable<Configuration> {
-      co_return *co_await client.config->lock();
-    }());
+    config = rt.block_on(
+        [&]() -> boost::asio::awaitable<Configuration> { co_return *co_await client.config->lock(); }());
   }
   EXPECT_EQ(config.base_path, "http://127.0.0.1:9/base/");
   EXPECT_EQ(config.user_agent, "QuorvelClient/0.12.0");

@@ -89,9 +89,9 @@ template <>
 struct json::RecordTraits<Probe> {
   static constexpr std::string_view name = "Probe";
   static constexpr auto fields = std::tuple{
-      field("text", &Probe::text),   field("flag", &Probe::flag),   field("small", &Probe::small),
-      field("big", &Probe::big),     field("at", &Probe::at),       field("tags", &Probe::tags),
-      field("note", &Probe::note),   field("color", &Probe::color), field("inner", &Probe::inner),
+      field("text", &Probe::text),   field("flag", &Probe::flag),     field("small", &Probe::small),
+      field("big", &Probe::big),     field("at", &Probe::at),         field("tags", &Probe::tags),
+      field("note", &Probe::note),   field("color", &Probe::color),   field("inner", &Probe::inner),
       field("items", &Probe::items), field("answer", &Probe::answer),
   };
 };
@@ -232,7 +232,8 @@ TEST(JsonRecords, ObjectFormFailures) {
       {"{\"text\":nul}", "expected ident at line 1 column 12"},
       {"{\"inner\":5}", "invalid type: integer `5`, expected struct Inner at line 1 column 10"},
       {"{\"inner\":{\"id\":\"1\"}}", "invalid type: string \"1\", expected i64 at line 1 column 18"},
-      {"{\"at\":5}", "invalid type: integer `5`, expected an RFC 3339 formatted date and time string at line 1 column 7"},
+      {"{\"at\":5}",
+       "invalid type: integer `5`, expected an RFC 3339 formatted date and time string at line 1 column 7"},
       {"{\"at\":\"2024-05-01\"}", "premature end of input at line 1 column 18"},
       {"{\"at\":\"2024-05-01T12:00:00+24:00\"}", "input is out of range at line 1 column 33"},
       // Deep unknown values must still be well-formed.
@@ -266,7 +267,8 @@ TEST(JsonRecords, Lists) {
       {"{\"tags\":\"a\"}", "invalid type: string \"a\", expected a sequence at line 1 column 11"},
       {"{\"items\":[{},null]}", "invalid type: null, expected struct Inner at line 1 column 17"},
   });
-  EXPECT_EQ(outcome<std::vector<Inner>>("null"), "invalid type: null, expected a sequence at line 1 column 4");
+  EXPECT_EQ(outcome<std::vector<Inner>>("null"),
+            "invalid type: null, expected a sequence at line 1 column 4");
   EXPECT_EQ(outcome<std::vector<Inner>>("{}"), "invalid type: map, expected a sequence at line 1 column 0");
   // One broken element fails the whole list.
   std::string many = "[" + repeat(R"({"id":1},)", 999) + R"({"id":"x"}])";
@@ -301,7 +303,8 @@ TEST(JsonRecords, ArrayForm) {
       {"[true,3]", "invalid type: boolean `true`, expected i32 at line 1 column 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome<Vote>(c.text), c.expected) << c.text;
-  EXPECT_EQ(outcome<Single>("[]"), "invalid length 0, expected struct Single with 1 element at line 1 column 2");
+  EXPECT_EQ(outcome<Single>("[]"),
+            "invalid length 0, expected struct Single with 1 element at line 1 column 2");
   EXPECT_EQ(outcome<Single>("[1]"), "ok");
 }
 
@@ -333,13 +336,15 @@ TEST(JsonRecords, Enums) {
       {R"({"color":"GREEN"})", "ok"},
       {R"({"color":{"GREEN":null}})", "ok"},
       {R"({"color": { "GREEN" : null } })", "ok"},
-      {R"({"color":"green"})", "unknown variant `green`, expected one of `RED`, `GREEN`, `BLUE` at line 1 column 16"},
+      {R"({"color":"green"})",
+       "unknown variant `green`, expected one of `RED`, `GREEN`, `BLUE` at line 1 column 16"},
       {R"({"answer":"MAYBE"})", "unknown variant `MAYBE`, expected `YES` or `NO` at line 1 column 17"},
       {R"({"color":{"GREEN":1}})", "invalid type: integer `1`, expected unit at line 1 column 19"},
       {R"({"color":{"GREEN":{}}})", "invalid type: map, expected unit at line 1 column 18"},
       {R"({"color":{}})", "expected value at line 1 column 11"},
       {R"({"color":{5:null}})", "key must be a string at line 1 column 11"},
-      {R"({"color":{"PINK":null}})", "unknown variant `PINK`, expected one of `RED`, `GREEN`, `BLUE` at line 1 column 16"},
+      {R"({"color":{"PINK":null}})",
+       "unknown variant `PINK`, expected one of `RED`, `GREEN`, `BLUE` at line 1 column 16"},
       {R"({"color":{"GREEN" null}})", "expected `:` at line 1 column 19"},
       {R"({"color":{"GREEN":null,"RED":null}})", "expected value at line 1 column 22"},
       {R"({"color":{"GREEN":null)", "EOF while parsing an object at line 1 column 22"},
@@ -383,8 +388,8 @@ TEST(JsonRecords, NestingBudget) {
 
 TEST(JsonRecords, SkippedValuesTakeNoBudget) {
   // 100,000 levels under an unknown key, arrays and objects mixed, are skipped without limit.
-  std::string deep = R"({"depth":1,"unknown":)" + repeat(R"([{"a":)", 50000) + "null" +
-                     repeat("}]", 50000) + R"(,"big":2})";
+  std::string deep =
+      R"({"depth":1,"unknown":)" + repeat(R"([{"a":)", 50000) + "null" + repeat("}]", 50000) + R"(,"big":2})";
   const auto node = json::read_record<Probe>(deep);
   ASSERT_TRUE(node) << node.error().text();
   EXPECT_EQ(node->big, 2);

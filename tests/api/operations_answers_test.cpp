@@ -39,11 +39,7 @@ class Answers : public ::testing::Test {
         res.body = reply_.body;
       }
     };
-    server_.server()
-        .Get(".*", handler)
-        .Post(".*", handler)
-        .Put(".*", handler)
-        .Delete(".*", handler);
+    server_.server().Get(".*", handler).Post(".*", handler).Put(".*", handler).Delete(".*", handler);
     server_.start();
     while (!server_.server().is_running()) std::this_thread::yield();
   }
@@ -83,8 +79,7 @@ TEST_F(Answers, StatusRuleSuccessUpTo399AndFrom600) {
   struct Case {
     int status;
     bool ok;
-  } cases[] = {{200, true},  {204, true},  {399, true}, {600, true},
-               {400, false}, {404, false}, {599, false}};
+  } cases[] = {{200, true}, {204, true}, {399, true}, {600, true}, {400, false}, {404, false}, {599, false}};
   for (const auto& c : cases) {
     reply({c.status, "text/plain", ""});
     auto r = run(mark_notification_read(config(), 5));
@@ -101,8 +96,7 @@ TEST_F(Answers, RecordAnswersNeedAJsonContentType) {
     Reply reply;
     std::string error;  // display text, "" for success
   } cases[] = {
-      {{204, "application/json", ""},
-       "error in decode: EOF while parsing a value at line 1 column 0"},
+      {{204, "application/json", ""}, "error in decode: EOF while parsing a value at line 1 column 0"},
       {{200, "text/html", R"({"voteCount":1})"},
        "error in decode: Received `text/html` content type response that cannot be converted to "
        "`models::VoteResponse`"},
@@ -122,14 +116,12 @@ TEST_F(Answers, RecordAnswersNeedAJsonContentType) {
 
 // The test server always names a content type; this answer has none.
 TEST_F(Answers, MissingContentTypeCountsAsOctetStream) {
-  BareServer bare(
-      "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"voteCount\":1}");
+  BareServer bare("HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"voteCount\":1}");
   auto r = run(vote_for_idea(config(bare.base_url()), "g", 1));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(
-      rest::display_client_error(r.error()),
-      "error in decode: Received `application/octet-stream` content type response that cannot be "
-      "converted to `models::VoteResponse`");
+  EXPECT_EQ(rest::display_client_error(r.error()),
+            "error in decode: Received `application/octet-stream` content type response that cannot be "
+            "converted to `models::VoteResponse`");
 }
 
 TEST_F(Answers, BodiesAreDecodedByTheirCharset) {
@@ -175,19 +167,17 @@ TEST_F(Answers, OptionalQueryValuesAndBasePathAreUsedAsGiven) {
   reply({200, "application/json", "{}"});
   ASSERT_TRUE(run(get_game_news(config(), "g", std::nullopt, std::nullopt)).has_value());
   ASSERT_TRUE(run(mark_notifications_read(config(), std::nullopt, std::nullopt)).has_value());
-  ASSERT_TRUE(
-      run(mark_notifications_read(config(), std::nullopt, std::vector<records::NotificationKind>{}))
-          .has_value());
+  ASSERT_TRUE(run(mark_notifications_read(config(), std::nullopt, std::vector<records::NotificationKind>{}))
+                  .has_value());
   ASSERT_TRUE(run(mark_notifications_read(config(), std::nullopt,
                                           std::vector{records::NotificationKind::FeedbackDone}))
                   .has_value());
-  ASSERT_TRUE(
-      run(get_game_news(config(server_.base_url() + "/"), "g", 1, std::nullopt)).has_value());
-  EXPECT_EQ(targets(), (std::vector<std::string>{
-                           "/api/public/games/g/news", "/api/users/me/notifications/read",
-                           "/api/users/me/notifications/read",
-                           "/api/users/me/notifications/read?kind=FEEDBACK_DONE",
-                           "//api/public/games/g/news?page=1"}));
+  ASSERT_TRUE(run(get_game_news(config(server_.base_url() + "/"), "g", 1, std::nullopt)).has_value());
+  EXPECT_EQ(
+      targets(),
+      (std::vector<std::string>{
+          "/api/public/games/g/news", "/api/users/me/notifications/read", "/api/users/me/notifications/read",
+          "/api/users/me/notifications/read?kind=FEEDBACK_DONE", "//api/public/games/g/news?page=1"}));
 }
 
 TEST_F(Answers, UnusableBaseOrTokenFailsAsTransportBeforeSending) {

@@ -61,11 +61,7 @@ class Server {
       }
     };
     auto& s = server_.server();
-    s.Get(".*", handler)
-        .Post(".*", handler)
-        .Put(".*", handler)
-        .Patch(".*", handler)
-        .Delete(".*", handler);
+    s.Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler).Delete(".*", handler);
     server_.start();
     while (!server_.server().is_running()) std::this_thread::yield();
   }
@@ -138,35 +134,29 @@ std::vector<Row> rows() {
        "/api/games/7/versions/history?os=linux&channel=live", nullptr, true, "list"},
       {"authorize_launch", CALL(authorize_launch(c, "v 1/ä")), "GET",
        "/api/games/versions/v+1%2F%C3%A4/authorize", nullptr, true, "record"},
-      {"get_manifest", CALL(get_manifest(c, "v1")), "GET", "/api/manifest?version=v1", nullptr,
-       true, "list"},
+      {"get_manifest", CALL(get_manifest(c, "v1")), "GET", "/api/manifest?version=v1", nullptr, true, "list"},
       {"download_file_by_path",
        [drop](Configuration c) {
          return await_outcome(download_file_by_path(c, "v1", "bin/game.exe", drop));
        },
        "GET", "/api/manifest/v1/file?path=bin%2Fgame.exe", nullptr, true, "raw"},
-      {"my_playtime", CALL(my_playtime(c)), "GET", "/api/users/me/playtime", nullptr, true,
-       "record"},
+      {"my_playtime", CALL(my_playtime(c)), "GET", "/api/users/me/playtime", nullptr, true, "record"},
       {"start_session", CALL(start_session(c, {42})), "POST", "/api/playtime/start",
        R"({"gameVersionId":42})", true, "record"},
-      {"heartbeat", CALL(heartbeat(c, -5)), "POST", "/api/playtime/heartbeat/-5", nullptr, true,
-       "record"},
-      {"stop_session", CALL(stop_session(c, 9)), "POST", "/api/playtime/stop/9", nullptr, true,
-       "record"},
+      {"heartbeat", CALL(heartbeat(c, -5)), "POST", "/api/playtime/heartbeat/-5", nullptr, true, "record"},
+      {"stop_session", CALL(stop_session(c, 9)), "POST", "/api/playtime/stop/9", nullptr, true, "record"},
       {"me", CALL(me(c)), "GET", "/api/users/me", nullptr, true, "record"},
       {"auth_logout", CALL(auth_logout(c)), "POST", "/api/auth/logout", nullptr, true, "none"},
-      {"list_my_feedback", CALL(list_my_feedback(c)), "GET", "/api/users/me/feedback", nullptr,
-       true, "list"},
-      {"send_feedback",
-       CALL(send_feedback(c, {3, {}, "Hallo \"Team\"", records::FeedbackSource::Launcher})), "POST",
-       "/api/users/me/feedback", R"({"gameId":3,"text":"Hallo \"Team\"","source":"LAUNCHER"})",
-       true, "record"},
-      {"get_my_feedback", CALL(get_my_feedback(c, 11)), "GET", "/api/users/me/feedback/11", nullptr,
-       true, "record"},
-      {"answer_team", CALL(answer_team(c, 11, {"ok"})), "POST",
-       "/api/users/me/feedback/11/messages", R"({"body":"ok"})", true, "record"},
-      {"mark_my_feedback_read", CALL(mark_my_feedback_read(c, 11)), "POST",
-       "/api/users/me/feedback/11/read", nullptr, true, "none"},
+      {"list_my_feedback", CALL(list_my_feedback(c)), "GET", "/api/users/me/feedback", nullptr, true, "list"},
+      {"send_feedback", CALL(send_feedback(c, {3, {}, "Hallo \"Team\"", records::FeedbackSource::Launcher})),
+       "POST", "/api/users/me/feedback", R"({"gameId":3,"text":"Hallo \"Team\"","source":"LAUNCHER"})", true,
+       "record"},
+      {"get_my_feedback", CALL(get_my_feedback(c, 11)), "GET", "/api/users/me/feedback/11", nullptr, true,
+       "record"},
+      {"answer_team", CALL(answer_team(c, 11, {"ok"})), "POST", "/api/users/me/feedback/11/messages",
+       R"({"body":"ok"})", true, "record"},
+      {"mark_my_feedback_read", CALL(mark_my_feedback_read(c, 11)), "POST", "/api/users/me/feedback/11/read",
+       nullptr, true, "none"},
       {"list_notifications", CALL(list_notifications(c, 0, 20)), "GET",
        "/api/users/me/notifications?page=0&size=20", nullptr, true, "record"},
       {"count_unread_notifications", CALL(count_unread_notifications(c)), "GET",
@@ -174,41 +164,35 @@ std::vector<Row> rows() {
       {"mark_notification_read", CALL(mark_notification_read(c, 5)), "POST",
        "/api/users/me/notifications/5/read", nullptr, true, "none"},
       {"mark_notifications_read",
-       CALL(mark_notifications_read(
-           c, 3, std::vector{NotificationKind::Poll, NotificationKind::Release})),
-       "POST", "/api/users/me/notifications/read?gameId=3&kind=POLL&kind=RELEASE", nullptr, true,
-       "none"},
-      {"list_player_polls", CALL(list_player_polls(c, 3, "v1")), "GET",
-       "/api/games/3/polls?versionSlug=v1", nullptr, true, "list"},
+       CALL(mark_notifications_read(c, 3, std::vector{NotificationKind::Poll, NotificationKind::Release})),
+       "POST", "/api/users/me/notifications/read?gameId=3&kind=POLL&kind=RELEASE", nullptr, true, "none"},
+      {"list_player_polls", CALL(list_player_polls(c, 3, "v1")), "GET", "/api/games/3/polls?versionSlug=v1",
+       nullptr, true, "list"},
       {"answer_player_poll",
-       CALL(answer_player_poll(
-           c, 3, "p1", std::nullopt,
-           {std::vector<std::string>{"a", "b"}, rest::TriState<std::string>::null()})),
-       "POST", "/api/games/3/polls/p1/answer", R"({"options":["a","b"],"comment":null})", true,
-       "record"},
+       CALL(answer_player_poll(c, 3, "p1", std::nullopt,
+                               {std::vector<std::string>{"a", "b"}, rest::TriState<std::string>::null()})),
+       "POST", "/api/games/3/polls/p1/answer", R"({"options":["a","b"],"comment":null})", true, "record"},
       {"dismiss_player_poll", CALL(dismiss_player_poll(c, 3, "p1", "v1")), "POST",
        "/api/games/3/polls/p1/dismiss?versionSlug=v1", nullptr, true, "none"},
-      {"get_roadmap", CALL(get_roadmap(c, "space-game")), "GET",
-       "/api/public/games/space-game/roadmap", nullptr, false, "record"},
-      {"get_game_news", CALL(get_game_news(c, "g", 2, 10)), "GET",
-       "/api/public/games/g/news?page=2&size=10", nullptr, false, "record"},
-      {"get_news_post", CALL(get_news_post(c, "g", "..")), "GET", "/api/public/games/g/news/%2E%2E",
+      {"get_roadmap", CALL(get_roadmap(c, "space-game")), "GET", "/api/public/games/space-game/roadmap",
        nullptr, false, "record"},
+      {"get_game_news", CALL(get_game_news(c, "g", 2, 10)), "GET", "/api/public/games/g/news?page=2&size=10",
+       nullptr, false, "record"},
+      {"get_news_post", CALL(get_news_post(c, "g", "..")), "GET", "/api/public/games/g/news/%2E%2E", nullptr,
+       false, "record"},
       {"get_forum", CALL(get_forum(c, "a b")), "GET", "/api/public/games/a+b/forum", nullptr, false,
        "record"},
-      {"get_forum_category", CALL(get_forum_category(c, "g", "ideas", "top", std::nullopt, 5)),
-       "GET", "/api/public/games/g/forum/categories/ideas?sort=top&size=5", nullptr, false,
+      {"get_forum_category", CALL(get_forum_category(c, "g", "ideas", "top", std::nullopt, 5)), "GET",
+       "/api/public/games/g/forum/categories/ideas?sort=top&size=5", nullptr, false, "record"},
+      {"get_forum_me", CALL(get_forum_me(c, "g")), "GET", "/api/community/games/g/forum/me", nullptr, true,
        "record"},
-      {"get_forum_me", CALL(get_forum_me(c, "g")), "GET", "/api/community/games/g/forum/me",
-       nullptr, true, "record"},
       {"get_community_thread", CALL(get_community_thread(c, "g", 8, 1)), "GET",
        "/api/community/games/g/forum/threads/8?page=1", nullptr, true, "record"},
       {"create_forum_thread", CALL(create_forum_thread(c, "g", {"ideas", "T", "B"})), "POST",
-       "/api/community/games/g/forum/threads", R"({"category":"ideas","title":"T","body":"B"})",
-       true, "record"},
-      {"update_forum_thread",
-       CALL(update_forum_thread(c, "g", 8, {std::string("T"), std::string("B")})), "PATCH",
-       "/api/community/games/g/forum/threads/8", R"({"title":"T","body":"B"})", true, "record"},
+       "/api/community/games/g/forum/threads", R"({"category":"ideas","title":"T","body":"B"})", true,
+       "record"},
+      {"update_forum_thread", CALL(update_forum_thread(c, "g", 8, {std::string("T"), std::string("B")})),
+       "PATCH", "/api/community/games/g/forum/threads/8", R"({"title":"T","body":"B"})", true, "record"},
       {"delete_forum_thread", CALL(delete_forum_thread(c, "g", 8)), "DELETE",
        "/api/community/games/g/forum/threads/8", nullptr, true, "none"},
       {"reply_to_forum_thread", CALL(reply_to_forum_thread(c, "g", 8, {"r"})), "POST",
@@ -217,21 +201,18 @@ std::vector<Row> rows() {
        "/api/community/games/g/forum/threads/8/replies/2", R"({"body":"r2"})", true, "record"},
       {"delete_forum_reply", CALL(delete_forum_reply(c, "g", 8, 2)), "DELETE",
        "/api/community/games/g/forum/threads/8/replies/2", nullptr, true, "none"},
-      {"vote_for_idea", CALL(vote_for_idea(c, "g", 8)), "PUT",
-       "/api/community/games/g/forum/threads/8/vote", nullptr, true, "record"},
+      {"vote_for_idea", CALL(vote_for_idea(c, "g", 8)), "PUT", "/api/community/games/g/forum/threads/8/vote",
+       nullptr, true, "record"},
       {"withdraw_vote", CALL(withdraw_vote(c, "g", 8)), "DELETE",
        "/api/community/games/g/forum/threads/8/vote", nullptr, true, "record"},
-      {"report_forum_post", CALL(report_forum_post(c, "g", {int64_t{7}, {}, Reason::Spam, {}})),
-       "POST", "/api/community/games/g/forum/reports", R"({"threadId":7,"reason":"SPAM"})", true,
-       "none"},
+      {"report_forum_post", CALL(report_forum_post(c, "g", {int64_t{7}, {}, Reason::Spam, {}})), "POST",
+       "/api/community/games/g/forum/reports", R"({"threadId":7,"reason":"SPAM"})", true, "none"},
   };
 }
 
 class Operations : public ::testing::Test {
  protected:
-  Outcome run(const Invoke& invoke, Configuration config) {
-    return rt_.block_on(invoke(std::move(config)));
-  }
+  Outcome run(const Invoke& invoke, Configuration config) { return rt_.block_on(invoke(std::move(config))); }
 
   runtime::Runtime rt_{2, 2};
   Server server_;
@@ -272,12 +253,10 @@ TEST_F(Operations, EachSendsItsRequestAndReadsItsAnswerKind) {
     const Outcome html = run(row.invoke, config_for(server_.base_url()));
     if (answer == "record" || answer == "list") {
       EXPECT_FALSE(html.ok);
-      EXPECT_NE(html.error.find(
-                    "Received `text/html` content type response that cannot be converted to `"),
+      EXPECT_NE(html.error.find("Received `text/html` content type response that cannot be converted to `"),
                 std::string::npos)
           << html.error;
-      EXPECT_NE(html.error.find(answer == "list" ? "`Vec&lt;models::" : "`models::"),
-                std::string::npos)
+      EXPECT_NE(html.error.find(answer == "list" ? "`Vec&lt;models::" : "`models::"), std::string::npos)
           << html.error;
     } else {
       EXPECT_TRUE(html.ok) << html.error;
@@ -300,13 +279,11 @@ TEST_F(Operations, WithoutATokenNoAuthorizationIsSent) {
 }
 
 TEST_F(Operations, PublicConfigurationDropsOnlyTheToken) {
-  ApiClient client{"auth_token", std::make_shared<runtime::Locked<Configuration>>(
-                                     config_for(server_.base_url()))};
-  auto [full, pub] =
-      rt_.block_on([&]() -> asio::awaitable<std::pair<Configuration, Configuration>> {
-        co_return std::pair{co_await rest::api_config(client),
-                            co_await rest::public_api_config(client)};
-      }());
+  ApiClient client{"auth_token",
+                   std::make_shared<runtime::Locked<Configuration>>(config_for(server_.base_url()))};
+  auto [full, pub] = rt_.block_on([&]() -> asio::awaitable<std::pair<Configuration, Configuration>> {
+    co_return std::pair{co_await rest::api_config(client), co_await rest::public_api_config(client)};
+  }());
   EXPECT_EQ(full.bearer_access_token, "tok");
   EXPECT_FALSE(pub.bearer_access_token.has_value());
   EXPECT_EQ(pub.base_path, full.base_path);
@@ -315,9 +292,8 @@ TEST_F(Operations, PublicConfigurationDropsOnlyTheToken) {
   // The shared configuration keeps its token; a copy taken before a logout keeps the old one.
   auto again = rt_.block_on(rest::api_config(client));
   EXPECT_EQ(again.bearer_access_token, "tok");
-  rt_.block_on([&]() -> asio::awaitable<void> {
-    (*co_await client.config->lock()).bearer_access_token.reset();
-  }());
+  rt_.block_on(
+      [&]() -> asio::awaitable<void> { (*co_await client.config->lock()).bearer_access_token.reset(); }());
   EXPECT_EQ(again.bearer_access_token, "tok");
   EXPECT_FALSE(rt_.block_on(rest::api_config(client)).bearer_access_token.has_value());
 }

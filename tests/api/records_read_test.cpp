@@ -29,7 +29,7 @@ struct Case {
 };
 
 #define ROW(R, text, expected) \
-  Case { #R, &read_message < R>, text, expected }
+  Case { #R, &read_message<R>, text, expected }
 
 // The elements of each record's array form, in declaration order.
 constexpr const char* kDt = "\"2024-05-01T12:00:00Z\"";
@@ -47,16 +47,14 @@ const std::vector<std::string> kVersion = {"1",     "2",        "\"gs\"", "\"n\"
 const std::vector<std::string> kDetail = {"1",           "\"s\"", "{}",   "null",  "null", "{}",
                                           "\"VISIBLE\"", kDt,     "null", kDt,     "1",    "2",
                                           "null",        "null",  "true", "false", "true", "null"};
-const std::vector<std::string> kReply = {"1", "{}",   "null", "\"HIDDEN\"",
-                                         kDt, "null", "true", "null"};
-const std::vector<std::string> kSummary = {"1",           "\"s\"", "\"c\"", "\"t\"", "{}",
-                                           "\"VISIBLE\"", kDt,     kDt,     "1",     "2",
-                                           "null",        "true",  "false"};
-const std::vector<std::string> kNotification = {
-    "1",    "\"POLL\"", "2",    "\"g\"", "\"G\"", "\"t\"", "null", "null",
-    "null", "null",     "null", "3",     "null",  "false", kDt,    kDt};
-const std::vector<std::string> kFeedback = {
-    "1", "2", "\"G\"", "null", "null", "\"GAME\"", "\"NEW\"", kDt, kDt, "null", "true", "3", "4"};
+const std::vector<std::string> kReply = {"1", "{}", "null", "\"HIDDEN\"", kDt, "null", "true", "null"};
+const std::vector<std::string> kSummary = {"1", "\"s\"", "\"c\"", "\"t\"", "{}",   "\"VISIBLE\"", kDt,
+                                           kDt, "1",     "2",     "null",  "true", "false"};
+const std::vector<std::string> kNotification = {"1",    "\"POLL\"", "2",    "\"g\"", "\"G\"", "\"t\"",
+                                                "null", "null",     "null", "null",  "null",  "3",
+                                                "null", "false",    kDt,    kDt};
+const std::vector<std::string> kFeedback = {"1", "2", "\"G\"", "null", "null", "\"GAME\"", "\"NEW\"",
+                                            kDt, kDt, "null",  "true", "3",    "4"};
 const std::vector<std::string> kPoll = {"\"k\"", "\"q\"", "null", "\"SINGLE\"", "[]",
                                         "true",  "null",  "null", "true",       "null",
                                         "false", "false", "null", "\"HIDDEN\""};
@@ -87,22 +85,17 @@ TEST(RecordArrays, ShortestArraysAndTheFirstMissingRequiredPosition) {
       ROW(StopPlaySessionResponse, R"([1,null,5])", "ok"),
       ROW(ForumThreadDetailResponse, full(kDetail), "ok"),
       ROW(ForumThreadDetailResponse, prefix(kDetail, 17), "ok"),
-      ROW(ForumThreadDetailResponse, prefix(kDetail, 16),
-          length(16, "ForumThreadDetailResponse", 18)),
-      ROW(ForumThreadDetailResponse, prefix(kDetail, 12),
-          length(13, "ForumThreadDetailResponse", 18)),
-      ROW(ForumThreadDetailResponse, prefix(kDetail, 3),
-          length(5, "ForumThreadDetailResponse", 18)),
+      ROW(ForumThreadDetailResponse, prefix(kDetail, 16), length(16, "ForumThreadDetailResponse", 18)),
+      ROW(ForumThreadDetailResponse, prefix(kDetail, 12), length(13, "ForumThreadDetailResponse", 18)),
+      ROW(ForumThreadDetailResponse, prefix(kDetail, 3), length(5, "ForumThreadDetailResponse", 18)),
       ROW(ForumReplyResponse, prefix(kReply, 7), "ok"),
       ROW(ForumReplyResponse, prefix(kReply, 2), length(3, "ForumReplyResponse", 8)),
       ROW(ForumThreadSummaryResponse, full(kSummary), "ok"),
-      ROW(ForumThreadSummaryResponse, prefix(kSummary, 10),
-          length(11, "ForumThreadSummaryResponse", 13)),
+      ROW(ForumThreadSummaryResponse, prefix(kSummary, 10), length(11, "ForumThreadSummaryResponse", 13)),
       ROW(ForumThreadResponse, R"([null,[],1,2,3,null])", "ok"),
       ROW(ForumThreadResponse, R"([null,[],1,2,3])", length(5, "ForumThreadResponse", 6)),
       ROW(ForumThreadPageResponse, R"([null,[],"top",1,2,3])", "ok"),
-      ROW(ForumThreadPageResponse, R"([null,[],"top",1,2])",
-          length(5, "ForumThreadPageResponse", 6)),
+      ROW(ForumThreadPageResponse, R"([null,[],"top",1,2])", length(5, "ForumThreadPageResponse", 6)),
       ROW(ForumOverviewResponse, R"([[],[]])", "ok"),
       ROW(ForumOverviewResponse, R"([[]])", length(1, "ForumOverviewResponse", 2)),
       ROW(ForumCategoryResponse, R"(["s","n","d","IDEAS",4])", "ok"),
@@ -121,17 +114,15 @@ TEST(RecordArrays, ShortestArraysAndTheFirstMissingRequiredPosition) {
       ROW(VoteResponse, R"([5,true,1])", "trailing characters"),
       ROW(NewsPageResponse, R"([[],1,2,3])", "ok"),
       ROW(NewsPageResponse, R"([[],1,2])", length(3, "NewsPageResponse", 4)),
-      ROW(NewsPostResponse,
-          std::string(R"(["s","t","u","b",null,["w"],null,)") + kDt + "," + kDt + "]", "ok"),
-      ROW(NewsPostResponse, R"(["s","t","u","b"])", length(5, "NewsPostResponse", 9)),
-      ROW(NewsEntryResponse, std::string(R"(["POST",null,null,null,null,[],null,)") + kDt + "]",
+      ROW(NewsPostResponse, std::string(R"(["s","t","u","b",null,["w"],null,)") + kDt + "," + kDt + "]",
           "ok"),
+      ROW(NewsPostResponse, R"(["s","t","u","b"])", length(5, "NewsPostResponse", 9)),
+      ROW(NewsEntryResponse, std::string(R"(["POST",null,null,null,null,[],null,)") + kDt + "]", "ok"),
       ROW(NewsEntryResponse, R"(["POST"])", length(5, "NewsEntryResponse", 8)),
       ROW(RoadmapResponse, R"([[],[]])", "ok"),
       ROW(RoadmapResponse, R"([[]])", length(1, "RoadmapResponse", 3)),
       ROW(MilestoneResponse, R"(["k","t",null,null,"DONE",null,[]])", "ok"),
-      ROW(MilestoneResponse, R"(["k","t",null,null,"DONE",null])",
-          length(6, "MilestoneResponse", 7)),
+      ROW(MilestoneResponse, R"(["k","t",null,null,"DONE",null])", length(6, "MilestoneResponse", 7)),
       ROW(MilestoneResponse, R"(["k","t"])", length(4, "MilestoneResponse", 7)),
       ROW(ItemResponse, R"(["k","t",null,"PLANNED",[]])", "ok"),
       ROW(ItemResponse, R"(["k","t"])", length(3, "ItemResponse", 5)),
@@ -164,8 +155,7 @@ TEST(RecordArrays, ShortestArraysAndTheFirstMissingRequiredPosition) {
 
 TEST(RecordObjects, TypesRangesDuplicatesAndEnums) {
   const std::string deep_roadmap =
-      std::string(R"({"milestones":[{"items":[{"ideas":[{"voteCount":1}]},)") +
-      R"({"status":"SOON"}]}]})";
+      std::string(R"({"milestones":[{"items":[{"ideas":[{"voteCount":1}]},)") + R"({"status":"SOON"}]}]})";
   const Case cases[] = {
       ROW(GameResponse, "{}", "ok"),
       ROW(GameResponse, R"({"Name":"x","extra":{"a":[1,{"b":null}]},"extra":2})", "ok"),
@@ -192,16 +182,13 @@ TEST(RecordObjects, TypesRangesDuplicatesAndEnums) {
       ROW(MyFeedbackResponse, R"({"messageCount":9223372036854775808})",
           "invalid value: integer `9223372036854775808`, expected i64"),
       ROW(LinkedIdea, R"({"threadId":2147483648,"voteCount":2147483647})", "ok"),
-      ROW(PollOptionVotes, R"({"votes":2147483648})",
-          "invalid value: integer `2147483648`, expected i32"),
+      ROW(PollOptionVotes, R"({"votes":2147483648})", "invalid value: integer `2147483648`, expected i32"),
       ROW(GamePollResults, R"({"participants":2147483648})", "ok"),
       ROW(NotificationResponse, R"({"count":2147483648})",
           "invalid value: integer `2147483648`, expected i32"),
       ROW(NotificationPageResponse, R"({"unread":2147483648,"total":2147483648})", "ok"),
-      ROW(NewsPageResponse, R"({"page":2147483648})",
-          "invalid value: integer `2147483648`, expected i32"),
-      ROW(UserPlaytimeResponse, R"({"games":[null]})",
-          "invalid type: null, expected struct GamePlaytime"),
+      ROW(NewsPageResponse, R"({"page":2147483648})", "invalid value: integer `2147483648`, expected i32"),
+      ROW(UserPlaytimeResponse, R"({"games":[null]})", "invalid type: null, expected struct GamePlaytime"),
       ROW(ForumOverviewResponse, R"({"categories":[null]})",
           "invalid type: null, expected struct ForumCategoryResponse"),
       ROW(ForumThreadResponse, R"({"replies":[{"id":1},null]})",
@@ -224,13 +211,11 @@ TEST(RecordObjects, TypesRangesDuplicatesAndEnums) {
           "unknown variant `OTHER`, expected `IDEAS` or `DISCUSSION`"),
       ROW(NewsEntryResponse, R"({"type":"ANNOUNCEMENT"})",
           "unknown variant `ANNOUNCEMENT`, expected `POST` or `RELEASE`"),
-      ROW(GamePollResponse, R"({"kind":"ANY"})",
-          "unknown variant `ANY`, expected `SINGLE` or `MULTIPLE`"),
+      ROW(GamePollResponse, R"({"kind":"ANY"})", "unknown variant `ANY`, expected `SINGLE` or `MULTIPLE`"),
       ROW(GamePollResponse, R"({"resultsVisibility":"NEVER"})",
           "unknown variant `NEVER`, expected one of `AFTER_ANSWER`, `AFTER_CLOSE`, `HIDDEN`"),
       ROW(NotificationResponse, R"({"kind":{"POLL":null}})", "ok"),
-      ROW(NotificationResponse, R"({"kind":{"POLL":1}})",
-          "invalid type: integer `1`, expected unit"),
+      ROW(NotificationResponse, R"({"kind":{"POLL":1}})", "invalid type: integer `1`, expected unit"),
       ROW(NotificationResponse, R"({"kind":{"POLL":null,"RELEASE":null}})", "expected value"),
       ROW(NotificationResponse, R"({"kind":5})", "expected value"),
       ROW(NotificationResponse, R"({"kind":"MENTION"})",
@@ -259,14 +244,13 @@ TEST(RecordObjects, NullableFieldsKeepNullApartFromAbsent) {
   EXPECT_TRUE(detail.edited_at.is_null());
   EXPECT_TRUE(detail.body.is_absent());
   EXPECT_FALSE(detail.roadmap_item.has_value());
-  auto summary =
-      json::read_record<ForumThreadSummaryResponse>(R"({"title":null,"ideaStatus":null})").value();
+  auto summary = json::read_record<ForumThreadSummaryResponse>(R"({"title":null,"ideaStatus":null})").value();
   EXPECT_FALSE(summary.title.has_value());
   EXPECT_TRUE(summary.idea_status.is_null());
 
-  auto n = json::read_record<NotificationResponse>(
-               R"({"subjectId":null,"path":null,"text":null,"count":null})")
-               .value();
+  auto n =
+      json::read_record<NotificationResponse>(R"({"subjectId":null,"path":null,"text":null,"count":null})")
+          .value();
   EXPECT_TRUE(n.subject_id.is_null());
   EXPECT_TRUE(n.path.is_null());
   EXPECT_TRUE(n.detail.is_absent());
@@ -274,8 +258,7 @@ TEST(RecordObjects, NullableFieldsKeepNullApartFromAbsent) {
   EXPECT_FALSE(n.count.has_value());
 
   auto roadmap =
-      json::read_record<RoadmapResponse>(R"({"updatedAt":null,"milestones":null,"later":[]})")
-          .value();
+      json::read_record<RoadmapResponse>(R"({"updatedAt":null,"milestones":null,"later":[]})").value();
   EXPECT_TRUE(roadmap.updated_at.is_null());
   EXPECT_FALSE(roadmap.milestones.has_value());
   ASSERT_TRUE(roadmap.later.has_value());
@@ -290,8 +273,7 @@ TEST(RecordObjects, NullableFieldsKeepNullApartFromAbsent) {
   EXPECT_TRUE(author.name.is_null());
   EXPECT_EQ(author.team, true);
 
-  auto fb = json::read_record<MyFeedbackDetailResponse>(
-                R"({"feedback":null,"messages":[{"id":2},{"id":1}]})")
+  auto fb = json::read_record<MyFeedbackDetailResponse>(R"({"feedback":null,"messages":[{"id":2},{"id":1}]})")
                 .value();
   EXPECT_FALSE(fb.feedback.has_value());
   ASSERT_EQ(fb.messages->size(), 2u);
@@ -307,8 +289,7 @@ TEST(RecordObjects, NestedRecordsListsAndDateTimes) {
   EXPECT_EQ(*version[0].release_notes, "n");
 
   auto launch =
-      json::read_record<LaunchAuthorizationResponse>(R"({"username":"u","version":{"slug":"v1"}})")
-          .value();
+      json::read_record<LaunchAuthorizationResponse>(R"({"username":"u","version":{"slug":"v1"}})").value();
   ASSERT_TRUE(launch.version.has_value());
   EXPECT_EQ(launch.version->slug, "v1");
 

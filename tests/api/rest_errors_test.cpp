@@ -56,8 +56,7 @@ TEST(ErrorBody, EachTypeTakesItsOwnFirstVariant) {
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->is_unknown_value());
   EXPECT_EQ(e->debug(), "UnknownValue([])");
-  EXPECT_EQ(GetNewsPostError::variant_description(404),
-            "tuple variant GetNewsPostError::Status404");
+  EXPECT_EQ(GetNewsPostError::variant_description(404), "tuple variant GetNewsPostError::Status404");
   EXPECT_EQ(GetRoadmapError::type_name, "GetRoadmapError");
 }
 
@@ -85,21 +84,18 @@ TEST(ClientErrorText, DisplayCauseAndDebugForms) {
        "Received `text/html` content type response that cannot be converted to "
        "`models::RoadmapResponse`"},
       {{IoError{"disk"}}, "error in IO: disk", "disk"},
-      {refusal(429, "slow down"), "error in response: status code 429 Too Many Requests",
-       std::nullopt},
+      {refusal(429, "slow down"), "error in response: status code 429 Too Many Requests", std::nullopt},
       {refusal(499, ""), "error in response: status code 499 <unknown status code>", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_client_error(c.error), c.display);
     EXPECT_EQ(client_error_cause(c.error), c.cause);
   }
-  EXPECT_EQ(
-      debug_client_error(refusal(404, "[]")),
-      "ResponseError(ResponseContent { status: 404, content: \"[]\", entity: Some(Status404) })");
+  EXPECT_EQ(debug_client_error(refusal(404, "[]")),
+            "ResponseError(ResponseContent { status: 404, content: \"[]\", entity: Some(Status404) })");
   EXPECT_EQ(debug_client_error(refusal(404, "nope\n")),
             "ResponseError(ResponseContent { status: 404, content: \"nope\\n\", entity: None })");
-  EXPECT_EQ(debug_client_error(ClientError<GetRoadmapError>{TransportError{"x"}}),
-            "Transport(\"x\")");
+  EXPECT_EQ(debug_client_error(ClientError<GetRoadmapError>{TransportError{"x"}}), "Transport(\"x\")");
 }
 
 TEST(ApiStatusErrorMessage, OpeningStatusTextAndBody) {
@@ -108,12 +104,10 @@ TEST(ApiStatusErrorMessage, OpeningStatusTextAndBody) {
     std::string body, message;
   } cases[] = {
       {404, "", "API request failed with status 404 Not Found"},
-      {401, "{\"error\":\"x\"}",
-       "API request failed with status 401 Unauthorized: {\"error\":\"x\"}"},
+      {401, "{\"error\":\"x\"}", "API request failed with status 401 Unauthorized: {\"error\":\"x\"}"},
       {599, "", "API request failed with status 599 <unknown status code>"},
       {500, " ", "API request failed with status 500 Internal Server Error:  "},
-      {500, "<h1>Bad</h1>\n",
-       "API request failed with status 500 Internal Server Error: <h1>Bad</h1>\n"},
+      {500, "<h1>Bad</h1>\n", "API request failed with status 500 Internal Server Error: <h1>Bad</h1>\n"},
   };
   for (const auto& c : cases) {
     auto failure = to_api_error_get_roadmap(refusal(c.status, c.body));

@@ -59,8 +59,7 @@ TEST(Query, OptionalValuesLeaveNoKeyAndListsRepeatTheirKey) {
   kind_query_pairs(q, {"POLL", "RELEASE"});
   EXPECT_EQ(q.encoded(), "os=linux&page=2&kind=POLL&kind=RELEASE");
   EXPECT_EQ(compose_url("http://h/", "/api/x", QueryPairs()), "http://h//api/x");
-  EXPECT_EQ(compose_url("http://h", "/api/x", QueryPairs().add("v", "a b&c")),
-            "http://h/api/x?v=a+b%26c");
+  EXPECT_EQ(compose_url("http://h", "/api/x", QueryPairs().add("v", "a b&c")), "http://h/api/x?v=a+b%26c");
 }
 
 TEST(ContentType, ClassifiesByteExactly) {
@@ -85,9 +84,8 @@ TEST(ContentType, ClassifiesByteExactly) {
     const auto t = classify_content_type(c.type);
     EXPECT_EQ(static_cast<int>(t.value.index()), c.expected) << c.type;
   }
-  EXPECT_EQ(
-      std::get<ContentType::Unsupported>(classify_content_type("text/html").value).content_type,
-      "text/html");
+  EXPECT_EQ(std::get<ContentType::Unsupported>(classify_content_type("text/html").value).content_type,
+            "text/html");
 }
 
 TEST(ContentType, MissingOrNonVisibleHeaderCountsAsOctetStream) {

@@ -17,8 +17,7 @@ ErrorObject transport() { return ErrorObject("error in transport: refused", {"re
 constexpr const char* kSession = "Sitzung abgelaufen. Bitte melde dich erneut an.";
 constexpr const char* kConnection =
     "Konnte nicht geladen werden. Prüfe die Verbindung und versuch es später noch einmal.";
-constexpr const char* kGone =
-    "Das gibt es nicht mehr, vielleicht hat das Team es gerade ausgeblendet.";
+constexpr const char* kGone = "Das gibt es nicht mehr, vielleicht hat das Team es gerade ausgeblendet.";
 
 struct Case {
   std::function<ErrorObject()> failure;
@@ -32,23 +31,20 @@ void check(const char* name, std::string (*mapper)(ErrorObject), const std::vect
     const std::string text = mapper(cases[i].failure());
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(text, cases[i].text) << name << " case " << i;
-    EXPECT_EQ(err.starts_with("Public page request failed: "), cases[i].logs)
-        << name << " case " << i << err;
+    EXPECT_EQ(err.starts_with("Public page request failed: "), cases[i].logs) << name << " case " << i << err;
   }
 }
 
 TEST(ErrorTexts, General) {
-  check(
-      "api", api_error_text,
-      {
-          {[] { return refused(401, "Own posts blocked"); }, kSession},
-          {[] { return refused(500, "boom"); },
-           "API request failed with status 500 Internal Server Error: boom"},
-          {[] { return refused(599); }, "API request failed with status 599 <unknown status code>"},
-          {transport, "error in transport: refused"},
-          {[] { return ErrorObject("Game response is missing an id"); },
-           "Game response is missing an id"},
-      });
+  check("api", api_error_text,
+        {
+            {[] { return refused(401, "Own posts blocked"); }, kSession},
+            {[] { return refused(500, "boom"); },
+             "API request failed with status 500 Internal Server Error: boom"},
+            {[] { return refused(599); }, "API request failed with status 599 <unknown status code>"},
+            {transport, "error in transport: refused"},
+            {[] { return ErrorObject("Game response is missing an id"); }, "Game response is missing an id"},
+        });
 }
 
 TEST(ErrorTexts, Polls) {
@@ -73,30 +69,29 @@ TEST(ErrorTexts, Polls) {
 }
 
 TEST(ErrorTexts, Forum) {
-  check(
-      "forum", forum_error_text,
-      {
-          {[] { return refused(400, "Own posts cannot be reported"); },
-           "Eigene Beiträge kannst du nicht melden."},
-          {[] { return refused(400); }, "Der Text ist leer oder zu lang."},
-          {[] { return refused(401, "blocked"); }, kSession},
-          {[] { return refused(403, "author blocked"); },
-           "Dein Konto ist im Forum gesperrt. Lesen kannst du weiter."},
-          {[] { return refused(403, "Blocked; not the author"); },
-           "Das kann nur, wer den Beitrag geschrieben hat."},
-          {[] { return refused(403, "Blocked"); },
-           "Schreiben und abstimmen können nur die Tester des Spiels."},
-          {[] { return refused(404, "locked"); }, "Diesen Beitrag gibt es nicht mehr."},
-          {[] { return refused(409, "closed and locked"); },
-           "Das Thema ist geschlossen. Neue Antworten schreibt nur noch das Team."},
-          {[] { return refused(409, "closed"); }, "Auf dieses Thema kann niemand mehr antworten."},
-          {[] { return refused(409); }, "Dieser Beitrag kann nicht mehr geändert werden."},
-          {[] { return refused(429); },
-           "Für heute ist das Limit erreicht. Morgen kannst du wieder schreiben."},
-          {[] { return refused(500); }, kConnection, true},
-          {[] { return refused(404 + 1); }, kConnection, true},
-          {transport, kConnection, true},
-      });
+  check("forum", forum_error_text,
+        {
+            {[] { return refused(400, "Own posts cannot be reported"); },
+             "Eigene Beiträge kannst du nicht melden."},
+            {[] { return refused(400); }, "Der Text ist leer oder zu lang."},
+            {[] { return refused(401, "blocked"); }, kSession},
+            {[] { return refused(403, "author blocked"); },
+             "Dein Konto ist im Forum gesperrt. Lesen kannst du weiter."},
+            {[] { return refused(403, "Blocked; not the author"); },
+             "Das kann nur, wer den Beitrag geschrieben hat."},
+            {[] { return refused(403, "Blocked"); },
+             "Schreiben und abstimmen können nur die Tester des Spiels."},
+            {[] { return refused(404, "locked"); }, "Diesen Beitrag gibt es nicht mehr."},
+            {[] { return refused(409, "closed and locked"); },
+             "Das Thema ist geschlossen. Neue Antworten schreibt nur noch das Team."},
+            {[] { return refused(409, "closed"); }, "Auf dieses Thema kann niemand mehr antworten."},
+            {[] { return refused(409); }, "Dieser Beitrag kann nicht mehr geändert werden."},
+            {[] { return refused(429); },
+             "Für heute ist das Limit erreicht. Morgen kannst du wieder schreiben."},
+            {[] { return refused(500); }, kConnection, true},
+            {[] { return refused(404 + 1); }, kConnection, true},
+            {transport, kConnection, true},
+        });
 }
 
 TEST(ErrorTexts, Feedback) {

@@ -110,8 +110,7 @@ TEST(Transport, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
     r.origin_bound_headers = {{"authorization", "Bearer " + bad}};
     auto result = perform_now(client(), r);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message,
-              "invalid value for header `authorization`: contains a line break");
+    EXPECT_EQ(result.error().message, "invalid value for header `authorization`: contains a line break");
     EXPECT_EQ(result.error().message.find("abc"), std::string::npos);
   }
   EXPECT_TRUE(server.requests().empty());
@@ -124,9 +123,8 @@ TEST(Transport, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {
   });
   start_ready(other);
   TestServer server;
-  server.server().Get("/same", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/landing");
-  });
+  server.server().Get("/same",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing"); });
   server.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("here", "text/plain");
   });
@@ -169,8 +167,7 @@ TEST(Transport, RedirectLimitsAndSchemes) {
     res.status = 302;
     res.set_header("Location", "file:///etc/passwd");
   });
-  server.server().Get("/bare",
-                      [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+  server.server().Get("/bare", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
   start_ready(server);
 
   auto ten = perform_now(client(), get(server.base_url() + "/hop/10"));
@@ -240,8 +237,7 @@ TEST(Transport, WholeBodiesAreCappedStreamedBodiesAreNot) {
   EXPECT_EQ(streamed, 5000u);
   EXPECT_TRUE(ok->body.empty());
 
-  BodyStream refusing{[](const HttpHead&) { return true; },
-                      [](std::span<const char>) { return false; }};
+  BodyStream refusing{[](const HttpHead&) { return true; }, [](std::span<const char>) { return false; }};
   auto aborted = perform_now(client(), get(server.base_url() + "/big"), &refusing);
   ASSERT_FALSE(aborted.has_value());
   EXPECT_EQ(aborted.error().message, "body transfer aborted by the receiver");
@@ -271,9 +267,10 @@ struct HeldCall {
   HeldCall() {
     held.serve(server, "/held", "\"late\"");
     start_ready(server);
-    boost::asio::co_spawn(io, c->perform(get(server.base_url() + "/held")),
-                          boost::asio::bind_cancellation_slot(
-                              cancel.slot(), [this](std::exception_ptr, HttpResult r) { promise.set_value(std::move(r)); }));
+    boost::asio::co_spawn(
+        io, c->perform(get(server.base_url() + "/held")),
+        boost::asio::bind_cancellation_slot(
+            cancel.slot(), [this](std::exception_ptr, HttpResult r) { promise.set_value(std::move(r)); }));
     thread = std::thread([this] { io.run(); });
     EXPECT_TRUE(held.wait_for_arrivals(1));
   }
@@ -351,16 +348,18 @@ TEST(Transport, ABodyThatArrivesWholeLeavesTheConsumerOut) {
     std::string answer;  // one write, then the connection closes
     bool with_on_whole;
     bool ok;
-    std::string whole;        // what on_whole got
+    std::string whole;                       // what on_whole got
     bool head_at_consumer;                   // on_head ran on the consumer
     std::optional<std::string> at_consumer;  // what on_chunk got there, when sure
   } cases[] = {
-      {"small file in one read", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, true, "hello", false, ""},
+      {"small file in one read", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, true, "hello",
+       false, ""},
       {"no on_whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, true, "", true, "hello"},
       {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, true, "", false, ""},
       // Cut short: no whole body, but the consumer hears that the answer had begun (the
       // piece reaches it only when the end of the connection came in a later read).
-      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", true, false, "", true, std::nullopt},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", true, false, "", true,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     quorvel::testing::BareServer bare(c.answer);
@@ -401,8 +400,11 @@ TEST(Transport, ABodyThatArrivesWholeLeavesTheConsumerOut) {
 
 TEST(Transport, TheTokenRequestFollowsNoRedirectWhileOthersDo) {
   TestServer server;
-  server.server().Post("/token", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/elsewhere", 307); });
-  server.server().Post("/elsewhere", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  server.server().Post(
+      "/token", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/elsewhere", 307); });
+  server.server().Post("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
   start_ready(server);
   auto c = client();
   HttpRequest r;

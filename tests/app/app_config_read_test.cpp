@@ -32,17 +32,17 @@ TEST(AppConfigRead, ReadsTheSavedForm) {
   ASSERT_TRUE(config) << config.error().text();
   EXPECT_EQ(config->download_dir, std::filesystem::path("C:\\Games\\Quorvel"));
   ASSERT_EQ(config->installs.size(), 1u);
-  const app::InstalledVersion expected{"https://api.example.test", 7, "windows-x86_64", "v1-2",
-                                       "1.2 \"Frost\"", "C:\\Games\\Quorvel\\7"};
+  const app::InstalledVersion expected{
+      "https://api.example.test", 7, "windows-x86_64", "v1-2", "1.2 \"Frost\"", "C:\\Games\\Quorvel\\7"};
   EXPECT_EQ(config->installs[0], expected);
 }
 
 TEST(AppConfigRead, EmptyNullAndUnknown) {
   EXPECT_EQ(app::parse_app_config("{}").value(), app::AppConfig{});
   EXPECT_EQ(app::parse_app_config(R"({"download_dir":null,"installs":[]})").value(), app::AppConfig{});
-  const auto skipped = app::parse_app_config(
-      R"({"theme":{"dark":[1,2]},"installs":[{"server":"s","gameId":-1,"platform":"p",)"
-      R"("versionSlug":"vs","versionName":"vn","path":"/x","extra":null}]})");
+  const auto skipped =
+      app::parse_app_config(R"({"theme":{"dark":[1,2]},"installs":[{"server":"s","gameId":-1,"platform":"p",)"
+                            R"("versionSlug":"vs","versionName":"vn","path":"/x","extra":null}]})");
   ASSERT_TRUE(skipped) << skipped.error().text();
   EXPECT_EQ(skipped->installs.at(0).game_id, -1);
 }
@@ -71,7 +71,8 @@ TEST(AppConfigRead, Failures) {
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 55"},
       {record_head + R"("7"}]})", "invalid type: string \"7\", expected i64 at line 1 column 39"},
       {R"({"installs":[{"server":null}]})", "invalid type: null, expected a string at line 1 column 27"},
-      {record_head + R"(7,"path":5}]})", "invalid type: integer `5`, expected path string at line 1 column 46"},
+      {record_head + R"(7,"path":5}]})",
+       "invalid type: integer `5`, expected path string at line 1 column 46"},
       {R"({"installs":[],"installs":[]})", "duplicate field `installs` at line 1 column 25"},
       {R"({"download_dir":null,"download_dir":"x"})", "duplicate field `download_dir` at line 1 column 35"},
       {"{}\n{}", "trailing characters at line 2 column 1"},

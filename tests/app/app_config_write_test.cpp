@@ -11,8 +11,7 @@ using testing::read_file;
 using testing::write_file;
 
 InstalledVersion sample_install() {
-  return {"https://api.example/", 7, "linux-x86_64", "sf-1-1", "1.1",
-          "/data/games/Sternenfall \"1.1\"\\x"};
+  return {"https://api.example/", 7, "linux-x86_64", "sf-1-1", "1.1", "/data/games/Sternenfall \"1.1\"\\x"};
 }
 
 TEST(WriteAppConfig, PrettyFormByteForByte) {
@@ -50,8 +49,7 @@ TEST(WriteAppConfig, RefusesPathsThatAreNotUtf8) {
   config.download_dir.reset();
   config.installs.push_back(sample_install());
   config.installs[0].path = "/x/\xfe";
-  EXPECT_EQ(json_write_installed_versions(config.installs).error(),
-            "path contains invalid UTF-8 characters");
+  EXPECT_EQ(json_write_installed_versions(config.installs).error(), "path contains invalid UTF-8 characters");
 }
 
 TEST(JsonWriteInstalledVersions, CompactForm) {
@@ -101,8 +99,8 @@ TEST_F(SaveConfigTest, FailuresNameTheStepAndLeaveTheOldFileUntouched) {
 }
 
 TEST_F(SaveConfigTest, ConcurrentUpdatesLandInOrder) {
-  auto state = make_app_state("https://api.example", root() / "cfg/config.json", nullptr,
-                              root(), AppConfig{});
+  auto state =
+      make_app_state("https://api.example", root() / "cfg/config.json", nullptr, root(), AppConfig{});
   // Every update appends one record; whatever the interleaving, the file must end up
   // holding all of them, as the configuration in memory does.
   run([&]() -> boost::asio::awaitable<void> {
@@ -115,9 +113,8 @@ TEST_F(SaveConfigTest, ConcurrentUpdatesLandInOrder) {
       EXPECT_TRUE(saved);
     }
   }());
-  AppConfig in_memory = run([&]() -> boost::asio::awaitable<AppConfig> {
-    co_return *co_await state.config->lock();
-  }());
+  AppConfig in_memory =
+      run([&]() -> boost::asio::awaitable<AppConfig> { co_return *co_await state.config->lock(); }());
   EXPECT_EQ(in_memory.installs.size(), 20u);
   EXPECT_EQ(read_file(state.config_path), *write_app_config(in_memory));
 }

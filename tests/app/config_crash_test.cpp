@@ -30,9 +30,8 @@ AppConfig config_of(uint64_t generation) {
   const size_t records = generation % 5 == 0 ? 400 : generation % 7;
   for (size_t i = 0; i < records; ++i) {
     config.installs.push_back(
-        {"https://api.example/" + std::to_string(generation),
-         static_cast<int64_t>(generation * 1000 + i), "linux-x86_64", "slug-" + std::to_string(i),
-         "Version \"" + std::to_string(i) + "\"",
+        {"https://api.example/" + std::to_string(generation), static_cast<int64_t>(generation * 1000 + i),
+         "linux-x86_64", "slug-" + std::to_string(i), "Version \"" + std::to_string(i) + "\"",
          "/games/generation-" + std::to_string(generation) + "/ä/" + std::string(i % 50, 'x')});
   }
   return config;
@@ -114,8 +113,8 @@ TEST(ConfigCrash, KilledSaveLeavesTheOldOrTheNewConfiguration) {
     }
   }
   // Where the kills landed, for whoever reads the log; no claim on the split.
-  std::cout << "killed with the new configuration in place " << ended_new << " times, the old "
-            << ended_old << " times\n";
+  std::cout << "killed with the new configuration in place " << ended_new << " times, the old " << ended_old
+            << " times\n";
 
   // A leftover temporary file from a killed save does not stop the next one.
   runtime::Runtime rt(1, 1);

@@ -18,8 +18,8 @@ class DownloadDirTest : public ::testing::Test, public AppFixture {
   };
   Settled settle(std::optional<fs::path> stored) {
     Settled out;
-    out.dir = run(settle_download_dir(std::move(stored),
-                                      [&](std::string_view w) { out.warnings.emplace_back(w); }));
+    out.dir = run(
+        settle_download_dir(std::move(stored), [&](std::string_view w) { out.warnings.emplace_back(w); }));
     return out;
   }
 };
@@ -109,7 +109,8 @@ TEST_F(DownloadDirTest, FallsBackToTheDefaultWithTheRightWarning) {
   const Case cases[] = {
       {"inside the temporary folder", root() / "tmp/games", ""},
       {"cannot be created", root() / "afile/games",
-       "Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: Not a directory (os error 20)"},
+       "Warnung: Gespeichertes Download-Verzeichnis konnte nicht erstellt werden: Not a directory (os error "
+       "20)"},
       {"protected", root() / "Programme/games",
        "Warnung: Gespeichertes Download-Verzeichnis ist ungültig: Das ausgewählte "
        "Download-Verzeichnis ist kein gültiger Speicherort"},

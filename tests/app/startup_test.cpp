@@ -31,8 +31,8 @@ TEST_F(StartupTest, FirstStartWritesTheSettledConfiguration) {
   EXPECT_TRUE(started.warnings.empty());
   EXPECT_EQ(started.state.config_path, config_json());
   EXPECT_EQ(started.state.download_dir, fs::canonical(default_games()));
-  EXPECT_EQ(read_file(config_json()), "{\n  \"download_dir\": \"" + started.state.download_dir.string() +
-                                          "\",\n  \"installs\": []\n}");
+  EXPECT_EQ(read_file(config_json()),
+            "{\n  \"download_dir\": \"" + started.state.download_dir.string() + "\",\n  \"installs\": []\n}");
 }
 
 TEST_F(StartupTest, UnchangedDirectoryWritesNothing) {
@@ -59,16 +59,16 @@ TEST_F(StartupTest, BrokenConfigurationIsKeptAsBackupAndReplaced) {
       "gelesen werden: invalid type: integer `1`, expected a string at line 1 column "))
       << started.warnings[0];
   EXPECT_EQ(read_file(config_json().string() + ".bak"), "{\"installs\": [ {\"server\": 1 ");
-  EXPECT_EQ(read_file(config_json()), "{\n  \"download_dir\": \"" + started.state.download_dir.string() +
-                                          "\",\n  \"installs\": []\n}");
+  EXPECT_EQ(read_file(config_json()),
+            "{\n  \"download_dir\": \"" + started.state.download_dir.string() + "\",\n  \"installs\": []\n}");
 }
 
 TEST_F(StartupTest, UnwritableConfigurationFolderWarnsAndGoesOn) {
   write_file(root() / "config/quorvelclient", "a file where the folder belongs");
   auto started = start();
   ASSERT_EQ(started.warnings.size(), 2u);
-  EXPECT_TRUE(started.warnings[0].starts_with(
-      "Warnung: Konfigurationsordner konnte nicht erstellt werden: "));
+  EXPECT_TRUE(
+      started.warnings[0].starts_with("Warnung: Konfigurationsordner konnte nicht erstellt werden: "));
   EXPECT_TRUE(started.warnings[1].starts_with(
       "Warnung: Konfiguration konnte nicht gespeichert werden: Konfigurationsordner konnte nicht "
       "erstellt werden: "));

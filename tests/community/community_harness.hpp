@@ -20,11 +20,11 @@ namespace quorvel::community {
 inline constexpr const char* kSession = "Sitzung abgelaufen. Bitte melde dich erneut an.";
 inline constexpr const char* kConnection =
     "Konnte nicht geladen werden. Prüfe die Verbindung und versuch es später noch einmal.";
-inline constexpr const char* kHidden = "Das gibt es nicht mehr, vielleicht hat das Team es gerade ausgeblendet.";
+inline constexpr const char* kHidden =
+    "Das gibt es nicht mehr, vielleicht hat das Team es gerade ausgeblendet.";
 
 class CommunityTest : public ::testing::Test {
  protected:
-
   // Every request, whatever its method and path, gets this answer.
   void answer_all(int status, std::string body, std::string content_type = "application/json") {
     auto handler = [this, status, body, content_type](const httplib::Request& req, httplib::Response& res) {
@@ -67,9 +67,8 @@ class CommunityTest : public ::testing::Test {
   // The installed versions of config.json (after start(): they name the server's URL).
   void set_installs(std::vector<app::InstalledVersion> installs) {
     auto& state = harness_->state();
-    harness_->commands().block_on([&]() -> boost::asio::awaitable<void> {
-      (co_await state.config->lock())->installs = installs;
-    }());
+    harness_->commands().block_on(
+        [&]() -> boost::asio::awaitable<void> { (co_await state.config->lock())->installs = installs; }());
   }
 
   std::string base_url() const { return server_.base_url(); }

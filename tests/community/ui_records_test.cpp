@@ -95,9 +95,12 @@ const Case kCases[] = {
      [] {
        RoadmapView r;
        MilestoneView m{.key = "m1", .title = "Alpha", .status = RoadmapStatus::Done};
-       m.items.push_back({.key = "i1", .title = "Item", .ideas = {{.thread_id = 4, .slug = "", .title = "Idee", .vote_count = 1}}});
+       m.items.push_back({.key = "i1",
+                          .title = "Item",
+                          .ideas = {{.thread_id = 4, .slug = "", .title = "Idee", .vote_count = 1}}});
        r.milestones.push_back(m);
-       r.later.push_back({.key = "l", .title = "Later", .description = "d", .status = RoadmapStatus::Dropped});
+       r.later.push_back(
+           {.key = "l", .title = "Later", .description = "d", .status = RoadmapStatus::Dropped});
        r.updated_at = "2026-03-01T00:00:00.500+02:00";
        return app::encode_json(r);
      },
@@ -116,7 +119,10 @@ const Case kCases[] = {
     {"news_page_total_beyond_32_bits",
      [] {
        NewsPageView p{.page = 2, .size = -1, .total = int64_t{1} << 40};
-       p.entries.push_back({.type = NewsEntryType::Post, .slug = "p", .platforms = {"linux-x86_64", "windows-x86_64"}, .date = "d"});
+       p.entries.push_back({.type = NewsEntryType::Post,
+                            .slug = "p",
+                            .platforms = {"linux-x86_64", "windows-x86_64"},
+                            .date = "d"});
        return app::encode_json(p);
      },
      R"({"entries":[{"type":"POST","slug":"p","title":null,"summary":null,"versionName":null,)"
@@ -124,18 +130,27 @@ const Case kCases[] = {
      R"("page":2,"size":-1,"total":1099511627776})"},
     {"news_post_escapes",
      [] {
-       NewsPostView p{.slug = "a/b", .title = "Say \"hi\"\\", .summary = "", .body = "line\nnext\x01 \xc3\xbc",
+       NewsPostView p{.slug = "a/b",
+                      .title = "Say \"hi\"\\",
+                      .summary = "",
+                      .body = "line\nnext\x01 \xc3\xbc",
                       .published_at = "t"};
        return app::encode_json(p);
      },
-     "{\"slug\":\"a/b\",\"title\":\"Say \\\"hi\\\"\\\\\",\"summary\":\"\",\"body\":\"line\\nnext\\u0001 \xc3\xbc\","
+     "{\"slug\":\"a/b\",\"title\":\"Say \\\"hi\\\"\\\\\",\"summary\":\"\",\"body\":\"line\\nnext\\u0001 "
+     "\xc3\xbc\","
      "\"versionName\":null,\"platforms\":[],\"releaseNotes\":null,\"publishedAt\":\"t\",\"updatedAt\":null}"},
-    {"forum_overview_empty", [] { return app::encode_json(ForumOverviewView{}); }, R"({"categories":[],"latest":[]})"},
+    {"forum_overview_empty", [] { return app::encode_json(ForumOverviewView{}); },
+     R"({"categories":[],"latest":[]})"},
     {"thread_page",
      [] {
        ForumThreadPageView p;
-       p.category = {.slug = "talk", .name = "Talk", .description = "", .kind = CategoryKind::Discussion,
-                     .thread_count = 5000000000, .last_activity_at = std::nullopt};
+       p.category = {.slug = "talk",
+                     .name = "Talk",
+                     .description = "",
+                     .kind = CategoryKind::Discussion,
+                     .thread_count = 5000000000,
+                     .last_activity_at = std::nullopt};
        p.sort = "votes";
        p.page = 1;
        p.size = 25;
@@ -146,20 +161,31 @@ const Case kCases[] = {
      R"("lastActivityAt":null},"threads":[],"sort":"votes","page":1,"size":25,"total":3})"},
     {"reply",
      [] {
-       ForumReplyView r{.id = -1, .author = team_author(), .body = "b", .state = PostState::Hidden,
-                        .created_at = "c", .edited_at = "e", .mine = true};
+       ForumReplyView r{.id = -1,
+                        .author = team_author(),
+                        .body = "b",
+                        .state = PostState::Hidden,
+                        .created_at = "c",
+                        .edited_at = "e",
+                        .mine = true};
        return app::encode_json(r);
      },
      R"({"id":-1,"author":{"name":"Mara","team":true},"body":"b","state":"HIDDEN","createdAt":"c",)"
      R"("editedAt":"e","mine":true,"moderationReason":null})"},
     {"viewer",
-     [] { return app::encode_json(ForumViewerView{.can_reply = false, .cannot_reply_reason = "LOCKED", .can_vote = true}); },
+     [] {
+       return app::encode_json(
+           ForumViewerView{.can_reply = false, .cannot_reply_reason = "LOCKED", .can_vote = true});
+     },
      R"({"canReply":false,"cannotReplyReason":"LOCKED","canVote":true,"voted":false})"},
     {"forum_me", [] { return app::encode_json(ForumMeView{.username = "u"}); },
      R"({"username":"u","team":false,"canWrite":false,"reason":null,"blockedUntil":null,"hasPosted":false})"},
     {"poll_without_results_or_times",
      [] {
-       GamePollView p{.key = "k", .question = "Q?", .kind = PollKind::Multiple, .open = true,
+       GamePollView p{.key = "k",
+                      .question = "Q?",
+                      .kind = PollKind::Multiple,
+                      .open = true,
                       .results_visibility = ResultsVisibility::AfterClose};
        return app::encode_json(p);
      },
@@ -168,9 +194,12 @@ const Case kCases[] = {
      R"("results":null,"resultsVisibility":"AFTER_CLOSE"})"},
     {"poll_with_results",
      [] {
-       GamePollView p{.key = "k", .question = "Q", .options = {{"a", "A"}, {"b", "B"}},
-                      .results = GamePollResultsView{.participants = 3, .options = {{"b", "B", 2}, {"a", "A", 1}}},
-                      .results_visibility = ResultsVisibility::Hidden};
+       GamePollView p{
+           .key = "k",
+           .question = "Q",
+           .options = {{"a", "A"}, {"b", "B"}},
+           .results = GamePollResultsView{.participants = 3, .options = {{"b", "B", 2}, {"a", "A", 1}}},
+           .results_visibility = ResultsVisibility::Hidden};
        return app::encode_json(p);
      },
      R"({"key":"k","question":"Q","description":null,"kind":"SINGLE","options":[{"key":"a","label":"A"},)"
@@ -180,8 +209,14 @@ const Case kCases[] = {
     {"empty_list", [] { return app::encode_json(std::vector<PollOptionDefinitionView>{}); }, "[]"},
     {"notification_without_subject",
      [] {
-       NotificationView n{.id = 1, .kind = NotificationKind::Release, .game_id = 12, .game_slug = "g",
-                          .game_name = "G", .text = "Neu", .count = 1, .updated_at = "u"};
+       NotificationView n{.id = 1,
+                          .kind = NotificationKind::Release,
+                          .game_id = 12,
+                          .game_slug = "g",
+                          .game_name = "G",
+                          .text = "Neu",
+                          .count = 1,
+                          .updated_at = "u"};
        return app::encode_json(n);
      },
      R"({"id":1,"kind":"RELEASE","gameId":12,"gameSlug":"g","gameName":"G","text":"Neu","subjectId":null,)"
@@ -192,16 +227,24 @@ const Case kCases[] = {
     {"feedback_detail_without_messages",
      [] {
        MyFeedbackDetailView d;
-       d.feedback = {.id = 5, .game_id = -2, .game_name = "G", .source = FeedbackSource::Launcher,
-                     .status = FeedbackStatus::Done, .created_at = "c", .last_message_at = "l",
-                     .message_count = std::numeric_limits<int64_t>::max(), .unread_replies = 0};
+       d.feedback = {.id = 5,
+                     .game_id = -2,
+                     .game_name = "G",
+                     .source = FeedbackSource::Launcher,
+                     .status = FeedbackStatus::Done,
+                     .created_at = "c",
+                     .last_message_at = "l",
+                     .message_count = std::numeric_limits<int64_t>::max(),
+                     .unread_replies = 0};
        return app::encode_json(d);
      },
      R"({"feedback":{"id":5,"gameId":-2,"gameName":"G","versionName":null,"source":"LAUNCHER","status":"DONE",)"
      R"("createdAt":"c","lastMessageAt":"l","comment":null,"hasBundle":false,)"
      R"("messageCount":9223372036854775807,"unreadReplies":0},"messages":[]})"},
     {"feedback_message",
-     [] { return app::encode_json(FeedbackMessageView{.id = 3, .team = true, .body = " x ", .created_at = "c"}); },
+     [] {
+       return app::encode_json(FeedbackMessageView{.id = 3, .team = true, .body = " x ", .created_at = "c"});
+     },
      R"({"id":3,"team":true,"authorName":null,"body":" x ","createdAt":"c"})"},
 };
 
@@ -210,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Records, UiRecordJson, ::testing::ValuesIn(kCases),
 
 TEST(UiRecordJson, ListOfRecordsHasOneCommaBetweenObjects) {
   std::vector<PollOptionVotesView> rows{{"a", "A", 1}, {"b", "B", 0}};
-  EXPECT_EQ(app::encode_json(rows), R"([{"key":"a","label":"A","votes":1},{"key":"b","label":"B","votes":0}])");
+  EXPECT_EQ(app::encode_json(rows),
+            R"([{"key":"a","label":"A","votes":1},{"key":"b","label":"B","votes":0}])");
 }
 
 }  // namespace

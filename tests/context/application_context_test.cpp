@@ -79,8 +79,8 @@ TEST(BuildContext, KeepsTheAssetTableItIsGiven) {
 
 TEST(ProductInfo, ABadVersionTextIsABrokenBuild) {
   for (const char* bad :
-       {"", "0.12", "0.12.0.1", "v0.12.0", "01.2.3", "1.02.3", "1.2.x", "1.2.3-", "1.2.3-01",
-        "1.2.3-a..b", "1.2.3+", "1.2.3+a_b", "-1.2.3", "99999999999999999999.0.0"}) {
+       {"", "0.12", "0.12.0.1", "v0.12.0", "01.2.3", "1.02.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3-a..b",
+        "1.2.3+", "1.2.3+a_b", "-1.2.3", "99999999999999999999.0.0"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(product_info_for(bad), std::invalid_argument);
   }
@@ -97,7 +97,7 @@ TEST(SemVer, ParsesPreReleaseAndBuildParts) {
 
 TEST(SemVer, OrdersByPrecedence) {
   // Each version is lower than the next; the build part never counts.
-  const char* ascending[] = {"0.9.9",       "0.12.0-alpha", "0.12.0-alpha.1", "0.12.0-alpha.beta",
+  const char* ascending[] = {"0.9.9",       "0.12.0-alpha",  "0.12.0-alpha.1", "0.12.0-alpha.beta",
                              "0.12.0-beta", "0.12.0-beta.2", "0.12.0-beta.11", "0.12.0-rc.1",
                              "0.12.0",      "0.12.1",        "0.13.0",         "1.0.0"};
   for (size_t i = 0; i + 1 < std::size(ascending); ++i) {

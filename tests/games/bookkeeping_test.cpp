@@ -8,7 +8,8 @@ namespace quorvel::games {
 namespace {
 
 app::InstalledVersion rec(std::string server, int64_t game, std::string platform, std::string slug) {
-  return app::InstalledVersion{std::move(server), game, std::move(platform), slug, slug + "-name", "/g/" + slug};
+  return app::InstalledVersion{std::move(server), game,        std::move(platform), slug,
+                               slug + "-name",    "/g/" + slug};
 }
 
 TEST(RecordInstall, ReplacesEveryRecordOfTheSlotAndAppends) {

@@ -51,8 +51,16 @@ GameVersionResponse full_version() {
 
 TEST(GameFromResponse, RequiredFieldsInCheckOrder) {
   const std::pair<std::function<void(GameResponse&)>, const char*> cases[] = {
-      {[](GameResponse& g) { g.id.reset(); g.name.reset(); }, "Game response is missing an id"},
-      {[](GameResponse& g) { g.name.reset(); g.slug.reset(); }, "Game response is missing a name"},
+      {[](GameResponse& g) {
+         g.id.reset();
+         g.name.reset();
+       },
+       "Game response is missing an id"},
+      {[](GameResponse& g) {
+         g.name.reset();
+         g.slug.reset();
+       },
+       "Game response is missing a name"},
       {[](GameResponse& g) { g.slug.reset(); }, "Game response is missing a slug"},
   };
   for (const auto& [strip, message] : cases) {
@@ -70,10 +78,18 @@ TEST(GameFromResponse, RequiredFieldsInCheckOrder) {
 
 TEST(GameVersionFromResponse, RequiredFieldsInCheckOrder) {
   const std::pair<std::function<void(GameVersionResponse&)>, const char*> cases[] = {
-      {[](GameVersionResponse& v) { v.id.reset(); v.slug.reset(); }, "Game version response is missing an id"},
+      {[](GameVersionResponse& v) {
+         v.id.reset();
+         v.slug.reset();
+       },
+       "Game version response is missing an id"},
       {[](GameVersionResponse& v) { v.game_id.reset(); }, "Game version response is missing a game id"},
       {[](GameVersionResponse& v) { v.game_slug.reset(); }, "Game version response is missing a game slug"},
-      {[](GameVersionResponse& v) { v.name.reset(); v.slug.reset(); }, "Game version response is missing a name"},
+      {[](GameVersionResponse& v) {
+         v.name.reset();
+         v.slug.reset();
+       },
+       "Game version response is missing a name"},
       {[](GameVersionResponse& v) { v.slug.reset(); }, "Game version response is missing a slug"},
       {[](GameVersionResponse& v) { v.launch_executable.reset(); },
        "Game version response is missing a launch executable"},
@@ -167,7 +183,8 @@ TEST_F(CatalogueTest, FailedAnswersGiveThePlayersText) {
   start();
   status = 401;
   EXPECT_EQ(run(api_get_games(state())).error(), "Sitzung abgelaufen. Bitte melde dich erneut an.");
-  EXPECT_EQ(run(api_get_available_channels(state())).error(), "Sitzung abgelaufen. Bitte melde dich erneut an.");
+  EXPECT_EQ(run(api_get_available_channels(state())).error(),
+            "Sitzung abgelaufen. Bitte melde dich erneut an.");
   status = 500;
   EXPECT_EQ(run(api_get_version_history(state(), 1, std::nullopt)).error(),
             "API request failed with status 500 Internal Server Error: boom");

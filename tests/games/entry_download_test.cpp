@@ -72,7 +72,8 @@ TEST_F(EntryFixture, FolderOrFileThatCannotBeCreated) {
   ManifestEntryView entry{"x/y", sha256_hex(""), 0};
   auto folder = download(entry, dir / "blocker/x/y", {});
   ASSERT_FALSE(folder.has_value());
-  EXPECT_TRUE(folder.error().starts_with("Download-Verzeichnis konnte nicht erstellt werden: ")) << folder.error();
+  EXPECT_TRUE(folder.error().starts_with("Download-Verzeichnis konnte nicht erstellt werden: "))
+      << folder.error();
   EXPECT_TRUE(folder.error().ends_with(")")) << folder.error();
 
   fs::create_directories(dir / "taken");
@@ -112,14 +113,16 @@ TEST_F(EntryFixture, ProgressEveryMebibyteOverTheWholeVersion) {
   progress = ProgressCounter{.total = 1'400'000, .sink = progress.sink};
   const std::string part(700'000, 'q');
   for (const char* name : {"one", "two"}) {
-    ASSERT_TRUE(download({name, sha256_hex(part), 700'000}, dir / name, {part.substr(0, 350'000), part.substr(350'000)}));
+    ASSERT_TRUE(download({name, sha256_hex(part), 700'000}, dir / name,
+                         {part.substr(0, 350'000), part.substr(350'000)}));
   }
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], (InstallProgress{1'050'000, 1'400'000}));
 }
 
 TEST(InstallProgressJson, CompactWithKeysInOrder) {
-  EXPECT_EQ(install_progress_json({1'048'576, 52'428'800}), R"({"downloadedBytes":1048576,"totalBytes":52428800})");
+  EXPECT_EQ(install_progress_json({1'048'576, 52'428'800}),
+            R"({"downloadedBytes":1048576,"totalBytes":52428800})");
 }
 
 }  // namespace

@@ -13,7 +13,15 @@ namespace quorvel::games {
 
 class FaultyFs : public InstallFs {
  public:
-  enum class Op { None, RemoveStaging, RemoveBackup, MoveAside, Activate, ActivateAndPutBack, SyncFileSystem };
+  enum class Op {
+    None,
+    RemoveStaging,
+    RemoveBackup,
+    MoveAside,
+    Activate,
+    ActivateAndPutBack,
+    SyncFileSystem
+  };
   static constexpr std::string_view kDenied = "Permission denied (os error 13)";
   static constexpr std::string_view kBusy = "Device or resource busy (os error 16)";
   static constexpr std::string_view kIo = "Input/output error (os error 5)";
@@ -80,7 +88,8 @@ class RemovalWitness : public InstallFs {
  public:
   std::expected<void, std::string> remove_all(const std::filesystem::path& path) const override {
     std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
+         it.increment(ec)) {
       if (!it->is_regular_file()) continue;
       std::ifstream in(it->path(), std::ios::binary);
       removed[{path, std::filesystem::relative(it->path(), path).generic_string()}] =

@@ -53,23 +53,24 @@ class GamesFixture : public ::testing::Test, public app::AppFixture {
       }
       res.set_content(it->second, "application/json");
     });
-    server_.server().Get(R"(/api/manifest/([^/]+)/file)", [this](const httplib::Request& req, httplib::Response& res) {
-      std::function<bool(const httplib::Request&, httplib::Response&)> hook;
-      std::optional<std::string> body;
-      {
-        std::lock_guard lock(mutex_);
-        file_ports_.push_back(req.remote_port);
-        hook = file_hook_;
-        auto it = files_.find({req.matches[1], req.get_param_value("path")});
-        if (it != files_.end()) body = it->second;
-      }
-      if (hook && hook(req, res)) return;
-      if (!body) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(*body, "application/octet-stream");
-    });
+    server_.server().Get(R"(/api/manifest/([^/]+)/file)",
+                         [this](const httplib::Request& req, httplib::Response& res) {
+                           std::function<bool(const httplib::Request&, httplib::Response&)> hook;
+                           std::optional<std::string> body;
+                           {
+                             std::lock_guard lock(mutex_);
+                             file_ports_.push_back(req.remote_port);
+                             hook = file_hook_;
+                             auto it = files_.find({req.matches[1], req.get_param_value("path")});
+                             if (it != files_.end()) body = it->second;
+                           }
+                           if (hook && hook(req, res)) return;
+                           if (!body) {
+                             res.status = 404;
+                             return;
+                           }
+                           res.set_content(*body, "application/octet-stream");
+                         });
   }
 
   httplib::Server& http() { return server_.server(); }

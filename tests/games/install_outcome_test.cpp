@@ -64,7 +64,8 @@ struct InstallOutcomeTest : GamesFixture {
 TEST_F(InstallOutcomeTest, EveryEndLeavesItsRowOfTheTable) {
   serve_version("g-new", {{"a.txt", "new-a"}, {"b.txt", "new-b"}});
   serve_manifest("g-bad", R"([{"fileName":"a.txt","hash":")" + sha256_of("new-a") +
-                              R"(","size":5},{"fileName":"b.txt","hash":")" + sha256_of("other") + R"(","size":5}])");
+                              R"(","size":5},{"fileName":"b.txt","hash":")" + sha256_of("other") +
+                              R"(","size":5}])");
   serve_file("g-bad", "a.txt", "new-a");
   serve_file("g-bad", "b.txt", "new-b");
   start();
@@ -74,24 +75,28 @@ TEST_F(InstallOutcomeTest, EveryEndLeavesItsRowOfTheTable) {
   // A failure once the download has begun takes its staging folder with it; the backup,
   // which may hold the previous version, stays.
   const Outcome rows[] = {
-      {"before the folders", "missing", Op::None, false, "API request failed with status 404 Not Found: no such version",
-       kOld, kLeftover, kBackupLeftover, false},
+      {"before the folders", "missing", Op::None, false,
+       "API request failed with status 404 Not Found: no such version", kOld, kLeftover, kBackupLeftover,
+       false},
       {"leftover staging stays", "g-new", Op::RemoveStaging, false,
-       "Abgebrochener Download konnte nicht entfernt werden: " + denied, kOld, kLeftoverPart, kBackupLeftover, false},
-      {"a file fails", "g-bad", Op::None, false, "Prüfsumme von b.txt stimmt nicht mit dem Manifest überein", kOld,
-       "", kBackupLeftover, false},
-      {"old backup stays", "g-new", Op::RemoveBackup, false, "Alte Sicherung konnte nicht entfernt werden: " + denied,
-       kOld, "", kBackupPart, false},
+       "Abgebrochener Download konnte nicht entfernt werden: " + denied, kOld, kLeftoverPart, kBackupLeftover,
+       false},
+      {"a file fails", "g-bad", Op::None, false, "Prüfsumme von b.txt stimmt nicht mit dem Manifest überein",
+       kOld, "", kBackupLeftover, false},
+      {"old backup stays", "g-new", Op::RemoveBackup, false,
+       "Alte Sicherung konnte nicht entfernt werden: " + denied, kOld, "", kBackupPart, false},
       {"version cannot move aside", "g-new", Op::MoveAside, false,
        "Vorherige Installation konnte nicht ersetzt werden: " + busy, kOld, "", "", false},
       {"files cannot be flushed", "g-new", Op::SyncFileSystem, false,
-       "Spieldatei konnte nicht gespeichert werden: " + std::string(FaultyFs::kIo), kOld, "", kBackupLeftover, false},
+       "Spieldatei konnte nicht gespeichert werden: " + std::string(FaultyFs::kIo), kOld, "", kBackupLeftover,
+       false},
       {"staging cannot move in", "g-new", Op::Activate, false,
        "Installation konnte nicht aktiviert werden: " + busy, kOld, "", "", false},
       {"nor can the old one move back", "g-new", Op::ActivateAndPutBack, false,
        "Installation konnte nicht aktiviert werden: " + busy, "", "", kOld, false},
       {"config.json cannot be saved", "g-new", Op::None, true,
-       "Konfigurationsordner konnte nicht erstellt werden: Not a directory (os error 20)", kNew, "", "", false},
+       "Konfigurationsordner konnte nicht erstellt werden: Not a directory (os error 20)", kNew, "", "",
+       false},
       {"success", "g-new", Op::None, false, std::nullopt, kNew, "", "", true},
   };
   const fs::path real_config = config_json();
@@ -123,7 +128,8 @@ TEST_F(InstallOutcomeTest, EveryEndLeavesItsRowOfTheTable) {
       auto held = co_await s.config->lock();
       co_return *held;
     }(state()));
-    EXPECT_EQ(memory.installs, std::vector{recorded_in_memory ? new_record : record(7, "g-old", "1.0", folders.version)})
+    EXPECT_EQ(memory.installs,
+              std::vector{recorded_in_memory ? new_record : record(7, "g-old", "1.0", folders.version)})
         << row.what;
     if (row.config_json_changed) {
       EXPECT_EQ(app::parse_app_config(read_file(real_config))->installs, std::vector{new_record});

@@ -84,7 +84,8 @@ TEST_F(InstallTest, OneFlushPassAfterTheLastFileAndBeforeTheSwap) {
 TEST_F(InstallTest, EveryFileIsCompleteOnDiskWhenTheFlushPassRuns) {
   Files version;
   for (int i = 0; i < 40; ++i) {
-    const std::string name = (i % 3 ? "d" + std::to_string(i % 4) + "/" : std::string()) + "f" + std::to_string(i);
+    const std::string name =
+        (i % 3 ? "d" + std::to_string(i % 4) + "/" : std::string()) + "f" + std::to_string(i);
     version.emplace_back(name, std::string(static_cast<size_t>(i) * 517, static_cast<char>('a' + i % 26)));
     if (i == 20) version.emplace_back("big.bin", std::string(3'000'000, 'B'));
   }
@@ -101,18 +102,20 @@ TEST_F(InstallTest, EveryFileIsCompleteOnDiskWhenTheFlushPassRuns) {
 // still the one of the first failing file in manifest order.
 TEST_F(InstallTest, TheFirstFailingFileInManifestOrderIsReported) {
   struct Case {
-    const char* slug;           // ends with how f6 fails: refused (401) or cut short
-    std::string f3;             // served instead of f3's true content ("" keeps it)
+    const char* slug;  // ends with how f6 fails: refused (401) or cut short
+    std::string f3;    // served instead of f3's true content ("" keeps it)
     std::string error;
   } cases[] = {
-      {"hash-then-refused", std::string(16'384, 'X'), "Prüfsumme von f3 stimmt nicht mit dem Manifest überein"},
+      {"hash-then-refused", std::string(16'384, 'X'),
+       "Prüfsumme von f3 stimmt nicht mit dem Manifest überein"},
       {"size-then-refused", "short", "f3 hat eine unerwartete Größe (5 statt 16384 Bytes)"},
       {"hash-then-cut", std::string(16'384, 'X'), "Prüfsumme von f3 stimmt nicht mit dem Manifest überein"},
       {"later-refused", "", "Sitzung abgelaufen. Bitte melde dich erneut an."},
   };
   for (const auto& c : cases) {
     Files version;
-    for (int i = 0; i < 10; ++i) version.emplace_back("f" + std::to_string(i), std::string(16'384, static_cast<char>('0' + i)));
+    for (int i = 0; i < 10; ++i)
+      version.emplace_back("f" + std::to_string(i), std::string(16'384, static_cast<char>('0' + i)));
     serve_version(c.slug, version);
     if (!c.f3.empty()) serve_file(c.slug, "f3", c.f3);
   }
@@ -123,11 +126,12 @@ TEST_F(InstallTest, TheFirstFailingFileInManifestOrderIsReported) {
       res.status = 401;
       return true;
     }
-    res.set_content_provider(16'384, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset > 0) return false;  // the connection drops after the first piece
-      sink.write(std::string(1'000, '6').data(), 1'000);
-      return true;
-    });
+    res.set_content_provider(16'384, "application/octet-stream",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // the connection drops after the first piece
+                               sink.write(std::string(1'000, '6').data(), 1'000);
+                               return true;
+                             });
     return true;
   });
   start();
@@ -143,7 +147,8 @@ TEST_F(InstallTest, TheFirstFailingFileInManifestOrderIsReported) {
 TEST_F(InstallTest, UpdateReplacesTheRecordAndRemovesTheOldFolder) {
   serve_version("g-1.0", {{"a.txt", "one"}});
   serve_version("g-1.1", {{"a.txt", "one dot one"}});
-  const auto elsewhere = app::InstalledVersion{"http://elsewhere", 7, api::platform_id(), "x", "1.0", root() / "x"};
+  const auto elsewhere =
+      app::InstalledVersion{"http://elsewhere", 7, api::platform_id(), "x", "1.0", root() / "x"};
   start(app::AppConfig{.download_dir = std::nullopt, .installs = {elsewhere}});
   ASSERT_TRUE(install(7, "g-1.0", "1.0"));
   ASSERT_TRUE(install(7, "g-1.1", "1.1"));
@@ -250,11 +255,12 @@ TEST_F(InstallTest, AFailedDownloadGivesItsSpaceBackAndKeepsTheInstalledVersion)
   serve_version("stalled", {{"a.txt", "a"}, {"big.bin", std::string(100'000, 'x')}});
   on_file([](const httplib::Request& req, httplib::Response& res) {
     if (req.matches[1] != "stalled" || req.get_param_value("path") != "big.bin") return false;
-    res.set_content_provider(100'000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset > 0) return false;  // the connection drops after the first piece
-      sink.write(std::string(4'000, 'x').data(), 4'000);
-      return true;
-    });
+    res.set_content_provider(100'000, "application/octet-stream",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // the connection drops after the first piece
+                               sink.write(std::string(4'000, 'x').data(), 4'000);
+                               return true;
+                             });
     return true;
   });
   start();
@@ -277,7 +283,8 @@ TEST_F(InstallTest, AFailedDownloadGivesItsSpaceBackAndKeepsTheInstalledVersion)
 
 TEST_F(InstallTest, BodiesOfTheWrongLength) {
   const std::string first(600, 'a'), second(900, 'b');
-  serve_manifest("long", R"([{"fileName":"data.bin","hash":")" + sha256_of(first + second) + R"(","size":1000}])");
+  serve_manifest("long",
+                 R"([{"fileName":"data.bin","hash":")" + sha256_of(first + second) + R"(","size":1000}])");
   serve_manifest("short", R"([{"fileName":"data.bin","hash":"00","size":1000}])");
   serve_manifest("broken", R"([{"fileName":"data.bin","hash":"00","size":1000}])");
   serve_file("short", "data.bin", std::string(400, 's'));
@@ -294,11 +301,13 @@ TEST_F(InstallTest, BodiesOfTheWrongLength) {
       return true;
     }
     if (slug == "broken") {
-      res.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset > 0) return false;  // breaks the connection after 400 of 1000 bytes
-        sink.write(std::string(400, 'x').data(), 400);
-        return true;
-      });
+      res.set_content_provider(1000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0)
+                                   return false;  // breaks the connection after 400 of 1000 bytes
+                                 sink.write(std::string(400, 'x').data(), 400);
+                                 return true;
+                               });
       return true;
     }
     return false;
@@ -330,15 +339,16 @@ TEST_F(InstallTest, ProgressOncePerMebibyteWritten) {
     const std::string slug = req.matches[1];
     const std::string* body = slug == "big" ? &big : &small;
     const fs::path written = staging(slug) / (slug + ".bin");
-    res.set_chunked_content_provider("application/octet-stream", [body, written](size_t, httplib::DataSink& sink) {
-      for (size_t at = 0; at < body->size(); at += 65'536) {
-        const size_t n = std::min<size_t>(65'536, body->size() - at);
-        sink.write(body->data() + at, n);
-        wait_for_file_size(written, at + n);
-      }
-      sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [body, written](size_t, httplib::DataSink& sink) {
+                                       for (size_t at = 0; at < body->size(); at += 65'536) {
+                                         const size_t n = std::min<size_t>(65'536, body->size() - at);
+                                         sink.write(body->data() + at, n);
+                                         wait_for_file_size(written, at + n);
+                                       }
+                                       sink.done();
+                                       return true;
+                                     });
     return true;
   });
   start();

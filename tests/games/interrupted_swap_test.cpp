@@ -51,10 +51,10 @@ TEST_F(InterruptedSwapTest, LeavesAloneWhatIsNoInterruptedSwapOfThatRecord) {
   ASSERT_TRUE(installing);
 
   restore_interrupted_swaps({
-      record("present", present.version),                   // a backup beside an installed version is a leftover
-      record("1.0", renamed.version),                       // the folder is not named after the version
-      record("relative", fs::relative(relative.version)),   // not where an installation puts a version
-      record("running", running.version),                   // an installation is in the middle of its swap
+      record("present", present.version),  // a backup beside an installed version is a leftover
+      record("1.0", renamed.version),      // the folder is not named after the version
+      record("relative", fs::relative(relative.version)),  // not where an installation puts a version
+      record("running", running.version),                  // an installation is in the middle of its swap
   });
   EXPECT_EQ(read_file(present.version / "game.exe"), "in place");
   EXPECT_TRUE(fs::exists(present.backup));

@@ -88,8 +88,8 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
     };
     server_.start();
     auto client = std::make_shared<api::ApiClient>(api::create_api_client(server_.base_url()));
-    state_ = std::make_unique<app::AppState>(app::make_app_state(server_.base_url(), config_json(),
-                                                                 std::move(client), root() / "games", {}));
+    state_ = std::make_unique<app::AppState>(
+        app::make_app_state(server_.base_url(), config_json(), std::move(client), root() / "games", {}));
   }
 
   ~LaunchFixture() override {
@@ -102,10 +102,14 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
   }
 
   static nlohmann::json version_json(const std::string& executable = "bin/game.sh", int64_t id = 501) {
-    return {{"id", id},          {"gameId", 7},
-            {"gameSlug", "g"},   {"name", "1.0"},
-            {"slug", "g-1.0"},   {"storagePath", "versions/g-1.0"},
-            {"launchExecutable", executable}, {"channel", "live"}};
+    return {{"id", id},
+            {"gameId", 7},
+            {"gameSlug", "g"},
+            {"name", "1.0"},
+            {"slug", "g-1.0"},
+            {"storagePath", "versions/g-1.0"},
+            {"launchExecutable", executable},
+            {"channel", "live"}};
   }
 
   static Reply authorisation(const nlohmann::json& version) {
@@ -125,13 +129,15 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
     const auto folder = root() / "games" / folder_name;
     std::filesystem::create_directories(folder / "bin");
     testing::write_file(folder / "bin/game.sh", kGameScript);
-    std::filesystem::permissions(folder / "bin/game.sh", std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_write);
+    std::filesystem::permissions(folder / "bin/game.sh",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     folders_.push_back(folder);
     return folder;
   }
-  app::InstalledVersion record(int64_t game_id, const std::string& slug, const std::filesystem::path& folder) const {
-    return app::InstalledVersion{base_url(), game_id, api::platform_id(), slug, folder.filename().string(), folder};
+  app::InstalledVersion record(int64_t game_id, const std::string& slug,
+                               const std::filesystem::path& folder) const {
+    return app::InstalledVersion{base_url(), game_id, api::platform_id(), slug, folder.filename().string(),
+                                 folder};
   }
   void add_install(app::InstalledVersion record) {
     run([](app::AppState& s, app::InstalledVersion r) -> boost::asio::awaitable<void> {
@@ -217,7 +223,8 @@ class LaunchFixture : public ::testing::Test, public app::AppFixture {
   }
 
  private:
-  void set(std::function<Reply(const httplib::Request&)>& slot, std::function<Reply(const httplib::Request&)> f) {
+  void set(std::function<Reply(const httplib::Request&)>& slot,
+           std::function<Reply(const httplib::Request&)> f) {
     std::lock_guard lock(mutex_);
     slot = std::move(f);
   }

@@ -33,9 +33,9 @@ TEST_F(LaunchTest, NotInstalledOrRunningAnswersWithoutAskingTheServer) {
     int64_t game_id;
     std::string_view text;
   };
-  for (const Case& c : {Case{1, kNotInstalledText},    // another server (a trailing "/" differs)
-                        Case{2, kNotInstalledText},    // another platform
-                        Case{4, kNotInstalledText},    // nothing at all
+  for (const Case& c : {Case{1, kNotInstalledText},  // another server (a trailing "/" differs)
+                        Case{2, kNotInstalledText},  // another platform
+                        Case{4, kNotInstalledText},  // nothing at all
                         Case{3, kAlreadyRunningText}}) {
     EXPECT_EQ(launch(c.game_id), failed(c.text)) << c.game_id;
   }
@@ -136,15 +136,17 @@ TEST_F(LaunchTest, AFailedStartStopsTheNewSessionOnceAndLeavesNoEntry) {
     const std::string warnings = ::testing::internal::GetCapturedStderr();
 
     ASSERT_FALSE(result) << c.name;
-    EXPECT_EQ(result.error(), std::string(kStartFailedPrefix) + "No such file or directory (os error 2)") << c.name;
+    EXPECT_EQ(result.error(), std::string(kStartFailedPrefix) + "No such file or directory (os error 2)")
+        << c.name;
     EXPECT_EQ(count("/api/playtime/stop/" + std::to_string(session)), 1u) << c.name;
     EXPECT_TRUE(table().empty()) << c.name;
     if (c.stop_status == 200) {
       EXPECT_EQ(warnings, "") << c.name;
     } else {
-      EXPECT_EQ(warnings, "Warnung: Spielsitzung " + std::to_string(session) +
-                              " konnte nicht beendet werden: API request failed with status 500 Internal Server "
-                              "Error: {\"sessionId\":1}\n");
+      EXPECT_EQ(warnings,
+                "Warnung: Spielsitzung " + std::to_string(session) +
+                    " konnte nicht beendet werden: API request failed with status 500 Internal Server "
+                    "Error: {\"sessionId\":1}\n");
     }
     ++game;
     ++session;
@@ -163,7 +165,10 @@ TEST_F(LaunchTest, ServerFailuresGiveTheirTextsAndLeaveNothingBehind) {
   no_executable.erase("launchExecutable");
   const std::vector<Case> cases = {
       {"authorisation 401", {401, ""}, {}, "Sitzung abgelaufen. Bitte melde dich erneut an."},
-      {"authorisation 403", {403, "Not a tester"}, {}, "API request failed with status 403 Forbidden: Not a tester"},
+      {"authorisation 403",
+       {403, "Not a tester"},
+       {},
+       "API request failed with status 403 Forbidden: Not a tester"},
       {"no version", {200, R"({"username":"p"})"}, {}, std::string(kNoVersionText)},
       {"null version", {200, R"({"version":null})"}, {}, std::string(kNoVersionText)},
       {"no executable",
@@ -198,7 +203,8 @@ TEST_F(LaunchTest, TwoLaunchesOfOneGameAtOnceStartItOnce) {
   wait_until([&] { return arrived.load() == 1; });
   both.set_value();
   std::vector<Result> results{first.get(), second.get()};
-  std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.has_value() > b.has_value(); });
+  std::sort(results.begin(), results.end(),
+            [](const Result& a, const Result& b) { return a.has_value() > b.has_value(); });
   EXPECT_EQ(results, (std::vector<Result>{Result{}, failed(kAlreadyRunningText)}));
   EXPECT_EQ(count("/api/playtime/start"), 1u);
 }

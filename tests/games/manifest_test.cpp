@@ -35,14 +35,17 @@ struct ManifestCommandTest : GamesFixture {};
 
 TEST_F(ManifestCommandTest, ListsTheEntriesOrGivesThePlayersText) {
   serve_manifest("empty", "[]");
-  serve_manifest("two", R"([{"fileName":"bin\\a.exe","hash":"AB","size":2},{"fileName":"b","hash":"cd","size":0}])");
-  serve_manifest("second-incomplete", R"([{"fileName":"a","hash":"ab","size":1},{"fileName":"b","hash":"cd"}])");
+  serve_manifest("two",
+                 R"([{"fileName":"bin\\a.exe","hash":"AB","size":2},{"fileName":"b","hash":"cd","size":0}])");
+  serve_manifest("second-incomplete",
+                 R"([{"fileName":"a","hash":"ab","size":1},{"fileName":"b","hash":"cd"}])");
   http().Get("/api/manifest/unauthorised", [](const httplib::Request&, httplib::Response&) {});
   start();
   EXPECT_EQ(run(api_get_manifest(state(), "empty")), std::vector<ManifestEntryView>{});
   EXPECT_EQ(run(api_get_manifest(state(), "two")),
             (std::vector<ManifestEntryView>{{"bin\\a.exe", "AB", 2}, {"b", "cd", 0}}));
-  EXPECT_EQ(run(api_get_manifest(state(), "second-incomplete")).error(), "Manifest entry is missing a file size");
+  EXPECT_EQ(run(api_get_manifest(state(), "second-incomplete")).error(),
+            "Manifest entry is missing a file size");
   EXPECT_EQ(run(api_get_manifest(state(), "nope")).error(),
             "API request failed with status 404 Not Found: no such version");
 }

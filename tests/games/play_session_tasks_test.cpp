@@ -12,8 +12,8 @@ using Result = std::expected<void, std::string>;
 
 struct PlaySessionTest : LaunchFixture {
   // Fails the first `failures` requests of the route, then answers as usual.
-  static std::function<Reply(const httplib::Request&)> failing_first(int failures, int status,
-                                                                     std::function<Reply(const httplib::Request&)> then) {
+  static std::function<Reply(const httplib::Request&)> failing_first(
+      int failures, int status, std::function<Reply(const httplib::Request&)> then) {
     auto seen = std::make_shared<std::atomic<int>>(0);
     return [=](const httplib::Request& req) {
       if (seen->fetch_add(1) < failures) return Reply{status, ""};
@@ -40,7 +40,8 @@ std::vector<std::string> PlaySessionTest::warnings_until(size_t heartbeats) {
   const auto folder = install(7);
   ::testing::internal::CaptureStderr();
   const bool launched = launch(7).has_value();
-  const bool beaten = launched && wait_until([&] { return count("/api/playtime/heartbeat/900") >= heartbeats; });
+  const bool beaten =
+      launched && wait_until([&] { return count("/api/playtime/heartbeat/900") >= heartbeats; });
   end_game(folder);
   const bool ended = launched && wait_until([&] { return watcher_ended(900) && heartbeat_ended(900); });
   auto lines = lines_of(::testing::internal::GetCapturedStderr());
@@ -59,7 +60,8 @@ TEST(WithRetries, ThreeAttemptsWithTheTwoEarlierFailuresPrinted) {
     int attempts = 0;
     const SessionAttempt attempt = [&attempts, &c]() -> boost::asio::awaitable<SessionResult> {
       ++attempts;
-      if (attempts <= c.failures) co_return std::unexpected(api::rest::ErrorObject("kaputt " + std::to_string(attempts)));
+      if (attempts <= c.failures)
+        co_return std::unexpected(api::rest::ErrorObject("kaputt " + std::to_string(attempts)));
       co_return SessionResult{};
     };
     ::testing::internal::CaptureStderr();
@@ -127,11 +129,15 @@ TEST_F(PlaySessionTest, TheStopAfterTheExitIsRetriedAndReportedWhenItNeverSuccee
   };
   const std::string failure = "API request failed with status 503 Service Unavailable";
   const std::vector<Case> cases = {
-      {2, 3, {"Warnung: Versuch 1 fehlgeschlagen, wiederhole: " + failure,
-              "Warnung: Versuch 2 fehlgeschlagen, wiederhole: " + failure}},
-      {3, 3, {"Warnung: Versuch 1 fehlgeschlagen, wiederhole: " + failure,
-              "Warnung: Versuch 2 fehlgeschlagen, wiederhole: " + failure,
-              "Warnung: Spielsitzung 901 konnte nicht beendet werden: " + failure}},
+      {2,
+       3,
+       {"Warnung: Versuch 1 fehlgeschlagen, wiederhole: " + failure,
+        "Warnung: Versuch 2 fehlgeschlagen, wiederhole: " + failure}},
+      {3,
+       3,
+       {"Warnung: Versuch 1 fehlgeschlagen, wiederhole: " + failure,
+        "Warnung: Versuch 2 fehlgeschlagen, wiederhole: " + failure,
+        "Warnung: Spielsitzung 901 konnte nicht beendet werden: " + failure}},
   };
   int64_t game = 7;
   int64_t session = 900;
@@ -226,8 +232,8 @@ TEST_F(PlaySessionTest, QuittingStopsEverySessionThenExitsWithZeroAndTheGamesKee
     EXPECT_TRUE(table().empty());
     for (const pid_t pid : pids) EXPECT_TRUE(process_alive(pid)) << pid;
   }
-  EXPECT_EQ(count("/api/playtime/stop/900") + count("/api/playtime/stop/901") + count("/api/playtime/stop/902") +
-                count("/api/playtime/stop/903"),
+  EXPECT_EQ(count("/api/playtime/stop/900") + count("/api/playtime/stop/901") +
+                count("/api/playtime/stop/902") + count("/api/playtime/stop/903"),
             4u);
 }
 

@@ -111,7 +111,8 @@ TEST_F(RemovalFixture, RefusesEveryFolderThatIsNotClearlyTheOldVersion) {
   for (const auto& c : cases) {
     auto [removed, err] = remove(c.folder, c.name, c.download_dir);
     EXPECT_TRUE(removed.empty()) << c.what;
-    const std::string prefix = "Warnung: Vorherige Version " + c.folder.string() + " konnte nicht entfernt werden: ";
+    const std::string prefix =
+        "Warnung: Vorherige Version " + c.folder.string() + " konnte nicht entfernt werden: ";
     EXPECT_TRUE(err.starts_with(prefix)) << c.what << ": " << err;
     EXPECT_TRUE(err.ends_with("\n")) << c.what;
   }

@@ -47,14 +47,14 @@ TEST_F(SwapFixture, ReplacesTheVersionFolderAndDropsTheBackupAndALeftoverOne) {
 struct FaultCase {
   FaultyFs::Op op;
   std::string error;
-  bool version_is_old;     // else absent
-  bool backup_holds_old;   // else absent (or partly removed, see below)
+  bool version_is_old;    // else absent
+  bool backup_holds_old;  // else absent (or partly removed, see below)
 };
 
 TEST_F(SwapFixture, EachFailedStepLeavesTheOutcomeOfTheTable) {
   const FaultCase cases[] = {
-      {FaultyFs::Op::RemoveBackup, "Alte Sicherung konnte nicht entfernt werden: " + std::string(FaultyFs::kDenied),
-       true, false},
+      {FaultyFs::Op::RemoveBackup,
+       "Alte Sicherung konnte nicht entfernt werden: " + std::string(FaultyFs::kDenied), true, false},
       {FaultyFs::Op::MoveAside,
        "Vorherige Installation konnte nicht ersetzt werden: " + std::string(FaultyFs::kBusy), true, false},
       {FaultyFs::Op::Activate, "Installation konnte nicht aktiviert werden: " + std::string(FaultyFs::kBusy),

@@ -20,7 +20,9 @@ namespace asio = boost::asio;
 std::string describe(const ArgValue& value) {
   struct Visit {
     std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
-    std::string operator()(const std::optional<std::string>& s) const { return s ? "\"" + *s + "\"" : "none"; }
+    std::string operator()(const std::optional<std::string>& s) const {
+      return s ? "\"" + *s + "\"" : "none";
+    }
     std::string operator()(int64_t i) const { return std::to_string(i); }
     std::string operator()(const std::optional<int64_t>& i) const { return i ? std::to_string(*i) : "none"; }
     std::string operator()(int32_t i) const { return std::to_string(i) + "i32"; }
@@ -82,7 +84,8 @@ struct ForgetsAMember {
 static_assert(detail::member_count<ForgetsAMember>() == 2);
 static_assert(detail::member_count<games::InstallVersionArgs>() == 4);
 static_assert(detail::member_count<NoArgs>() == 0);
-static_assert(!detail::keys_are_distinct(std::array{ArgSpec{"page", ArgKind::Int32}, ArgSpec{"page", ArgKind::Int32}}));
+static_assert(!detail::keys_are_distinct(std::array{ArgSpec{"page", ArgKind::Int32},
+                                                    ArgSpec{"page", ArgKind::Int32}}));
 static_assert(detail::same_args(command_signatures()[command_index("api_install_version")].args,
                                 arg_specs<games::InstallVersionArgs>));
 static_assert(!detail::same_args(command_signatures()[command_index("api_get_manifest")].args,
@@ -97,9 +100,10 @@ class DispatcherTest : public ::testing::Test, public IpcHarness {
 TEST_F(DispatcherTest, OnlyExactWholeNamesAreCommands) {
   using namespace std::string_literals;
   EXPECT_EQ(command_signatures().size(), 44u);
-  for (const std::string& name : {"api_get_games "s, " api_get_games"s, "API_GET_GAMES"s, "Api_get_games"s,
-                                  "api_get_game"s, "api_games"s, "app_quitx"s, "abcdefghi"s, "app_quit\0x"s,
-                                  "app_qui"s, "api_count_unread_notifications_"s, "plugin:app|version"s, ""s}) {
+  for (const std::string& name :
+       {"api_get_games "s, " api_get_games"s, "API_GET_GAMES"s, "Api_get_games"s, "api_get_game"s,
+        "api_games"s, "app_quitx"s, "abcdefghi"s, "app_quit\0x"s, "app_qui"s,
+        "api_count_unread_notifications_"s, "plugin:app|version"s, ""s}) {
     auto sent = send(dispatcher, name);
     EXPECT_FALSE(sent.handled) << name;
     auto answer = sent.answer.get();
@@ -132,8 +136,9 @@ std::string invalid(const char* key, const char* command, const std::string& fai
 }
 
 TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
-  const std::string kinds = "one of `FEEDBACK_REPLY`, `FEEDBACK_DONE`, `FORUM_REPLY`, `IDEA_STATUS`, "
-                            "`NEWS_POST`, `RELEASE`, `POLL`";
+  const std::string kinds =
+      "one of `FEEDBACK_REPLY`, `FEEDBACK_DONE`, `FORUM_REPLY`, `IDEA_STATUS`, "
+      "`NEWS_POST`, `RELEASE`, `POLL`";
   const std::string reasons = "one of `SPAM`, `OFFENSIVE`, `ILLEGAL`, `OTHER`";
   const std::string not_text = "invalid value: not valid text (a lone UTF-16 surrogate), expected a string";
   struct Case {
@@ -144,15 +149,18 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
       // 64-bit integers
       {"api_get_forum_thread", R"({"gameSlug":"g","threadId":7,"page":1})", R"("g" 7 1i32)", true},
       {"api_get_forum_thread", R"({"gameSlug":"g","threadId":7.0,"page":1})",
-       invalid("threadId", "api_get_forum_thread", "invalid type: floating point `7.0`, expected i64"), false},
+       invalid("threadId", "api_get_forum_thread", "invalid type: floating point `7.0`, expected i64"),
+       false},
       {"api_get_forum_thread", R"({"gameSlug":"g","threadId":"7","page":1})",
        invalid("threadId", "api_get_forum_thread", "invalid type: string \"7\", expected i64"), false},
       {"api_get_forum_thread", R"({"gameSlug":"g","threadId":1e3,"page":1})",
-       invalid("threadId", "api_get_forum_thread", "invalid type: floating point `1000.0`, expected i64"), false},
+       invalid("threadId", "api_get_forum_thread", "invalid type: floating point `1000.0`, expected i64"),
+       false},
       {"api_launch_game", R"({"gameId":9223372036854775807})", "9223372036854775807", true},
       {"api_launch_game", R"({"gameId":-9223372036854775808})", "-9223372036854775808", true},
       {"api_launch_game", R"({"gameId":9223372036854775808})",
-       invalid("gameId", "api_launch_game", "invalid value: integer `9223372036854775808`, expected i64"), false},
+       invalid("gameId", "api_launch_game", "invalid value: integer `9223372036854775808`, expected i64"),
+       false},
       {"api_launch_game", R"({"gameId":null})",
        invalid("gameId", "api_launch_game", "invalid type: null, expected i64"), false},
       // 32-bit integers
@@ -182,13 +190,16 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
       {"api_get_manifest", R"({"versionSlug":{"a":1}})",
        invalid("versionSlug", "api_get_manifest", "invalid type: map, expected a string"), false},
       {"api_get_manifest", R"({"VersionSlug":"v"})",
-       invalid("versionSlug", "api_get_manifest", "command api_get_manifest missing required key versionSlug"), false},
+       invalid("versionSlug", "api_get_manifest",
+               "command api_get_manifest missing required key versionSlug"),
+       false},
       {"api_get_manifest", R"({"versionSlug":"a\"b\\c\nd"})", "\"a\"b\\c\nd\"", true},
       // paths: a NUL would cut the name short and name another folder
       {"api_set_download_dir", R"({"path":"/a/games"})", R"("/a/games")", true},
       {"api_set_download_dir", R"({"path":"/a/games\u0000/other"})",
        invalid("path", "api_set_download_dir",
-               "invalid value: string \"/a/games\\0/other\", expected a path without NUL characters"), false},
+               "invalid value: string \"/a/games\\0/other\", expected a path without NUL characters"),
+       false},
       // the bridge's stand-in for a text with a lone surrogate, wherever a text is read
       {"api_set_download_dir", R"({"path":{"$invalidText":true}})",
        invalid("path", "api_set_download_dir", not_text), false},
@@ -200,26 +211,36 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
        invalid("options", "api_answer_poll", not_text), false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":{"$invalidText":true}})",
        invalid("reason", "api_report_forum_post", not_text), false},
-      {"api_install_version", R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":{"$invalidText":true}})",
+      {"api_install_version",
+       R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":{"$invalidText":true}})",
        invalid("onProgress", "api_install_version", not_text), false},
       // the first missing key in decoding order is named
       {"api_install_version", R"({"versionName":"1.0","onProgress":"__CHANNEL__:1"})",
-       invalid("gameId", "api_install_version", "command api_install_version missing required key gameId"), false},
+       invalid("gameId", "api_install_version", "command api_install_version missing required key gameId"),
+       false},
       {"api_install_version", R"(["gameId"])",
-       invalid("gameId", "api_install_version", "command api_install_version missing required key gameId"), false},
+       invalid("gameId", "api_install_version", "command api_install_version missing required key gameId"),
+       false},
       // optional 64-bit integers and the report reason
       {"api_report_forum_post", R"({"gameSlug":"g","reason":"SPAM"})", R"("g" none none SPAM none)", true},
-      {"api_report_forum_post", R"({"gameSlug":"g","threadId":null,"replyId":4,"reason":{"OTHER":null},"comment":"c"})",
+      {"api_report_forum_post",
+       R"({"gameSlug":"g","threadId":null,"replyId":4,"reason":{"OTHER":null},"comment":"c"})",
        R"("g" none 4 OTHER "c")", true},
-      {"api_report_forum_post", R"({"gameSlug":"g","reason": { "ILLEGAL" : null } })", R"("g" none none ILLEGAL none)", true},
+      {"api_report_forum_post", R"({"gameSlug":"g","reason": { "ILLEGAL" : null } })",
+       R"("g" none none ILLEGAL none)", true},
       {"api_report_forum_post", R"({"gameSlug":"g"})",
-       invalid("reason", "api_report_forum_post", "command api_report_forum_post missing required key reason"), false},
+       invalid("reason", "api_report_forum_post",
+               "command api_report_forum_post missing required key reason"),
+       false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":{"SPAM":null,"OTHER":null}})",
-       invalid("reason", "api_report_forum_post", "invalid value: map, expected map with a single key"), false},
+       invalid("reason", "api_report_forum_post", "invalid value: map, expected map with a single key"),
+       false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":{}})",
-       invalid("reason", "api_report_forum_post", "invalid value: map, expected map with a single key"), false},
+       invalid("reason", "api_report_forum_post", "invalid value: map, expected map with a single key"),
+       false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":3})",
-       invalid("reason", "api_report_forum_post", "invalid type: integer `3`, expected string or map"), false},
+       invalid("reason", "api_report_forum_post", "invalid type: integer `3`, expected string or map"),
+       false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":null})",
        invalid("reason", "api_report_forum_post", "invalid type: null, expected string or map"), false},
       {"api_report_forum_post", R"({"gameSlug":"g","reason":"spam"})",
@@ -227,24 +248,30 @@ TEST_F(DispatcherTest, ArgumentKindsDecodeOrRejectWithTheirTexts) {
       {"api_report_forum_post", R"({"gameSlug":"g","reason":{"SPAM":1}})",
        invalid("reason", "api_report_forum_post", "invalid type: integer `1`, expected unit"), false},
       {"api_report_forum_post", R"({"gameSlug":"g","threadId":1.5,"reason":"X"})",
-       invalid("threadId", "api_report_forum_post", "invalid type: floating point `1.5`, expected i64"), false},
+       invalid("threadId", "api_report_forum_post", "invalid type: floating point `1.5`, expected i64"),
+       false},
       // lists
       {"api_mark_notifications_read", R"({"kinds":[]})", "none []", true},
-      {"api_mark_notifications_read", R"({"gameId":3,"kinds":["POLL",{"RELEASE":null}]})", "3 [POLL,RELEASE]", true},
+      {"api_mark_notifications_read", R"({"gameId":3,"kinds":["POLL",{"RELEASE":null}]})", "3 [POLL,RELEASE]",
+       true},
       {"api_mark_notifications_read", R"({"kinds":["POLL","SPAM"]})",
        invalid("kinds", "api_mark_notifications_read", "unknown variant `SPAM`, expected " + kinds), false},
       {"api_mark_notifications_read", R"({"kinds":"POLL"})",
-       invalid("kinds", "api_mark_notifications_read", "invalid type: string \"POLL\", expected a sequence"), false},
+       invalid("kinds", "api_mark_notifications_read", "invalid type: string \"POLL\", expected a sequence"),
+       false},
       {"api_mark_notifications_read", R"({"kinds":[null]})",
        invalid("kinds", "api_mark_notifications_read", "invalid type: null, expected string or map"), false},
       {"api_answer_poll", R"({"gameId":1,"pollKey":"k","options":[]})", R"(1 "k" [] none)", true},
-      {"api_answer_poll", R"({"gameId":1,"pollKey":"k","options":["a","b"],"comment":null})", R"(1 "k" [a,b] none)", true},
+      {"api_answer_poll", R"({"gameId":1,"pollKey":"k","options":["a","b"],"comment":null})",
+       R"(1 "k" [a,b] none)", true},
       {"api_answer_poll", R"({"gameId":1,"pollKey":"k","options":["a",1]})",
        invalid("options", "api_answer_poll", "invalid type: integer `1`, expected a string"), false},
       // channel references
-      {"api_install_version", R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:7"})",
+      {"api_install_version",
+       R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:7"})",
        R"(1 "s" "n" channel)", true},
-      {"api_install_version", R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:+4294967295"})",
+      {"api_install_version",
+       R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:+4294967295"})",
        R"(1 "s" "n" channel)", true},
   };
   for (const Case& c : cases) {
@@ -289,8 +316,8 @@ TEST_F(DispatcherTest, ChannelComesFromTheCallsFactoryWithItsNumber) {
   };
   std::vector<uint32_t> made;
   std::shared_ptr<Channel> received;
-  Dispatcher d = make_dispatcher(
-      {command_row("api_install_version", [&](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
+  Dispatcher d = make_dispatcher({command_row(
+      "api_install_version", [&](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
         received = a.on_progress;
         co_return "null";
       })});
@@ -323,18 +350,18 @@ TEST_F(DispatcherTest, CommandsRunConcurrently) {
   // The first call waits until the second has run: it can only finish if both are in flight.
   auto gate = std::make_shared<std::promise<void>>();
   auto opened = gate->get_future().share();
-  Dispatcher d = make_dispatcher(
-      {command_row("api_get_manifest", [gate, opened](CommandCall&, games::GetManifestArgs a) -> asio::awaitable<Answer> {
-          const std::string slug = a.version_slug;
-          if (slug == "first") {
-            // Named: g++ 12 destroys a lambda temporary inside co_await twice.
-            auto wait = [opened] { opened.wait(); };
-            co_await runtime::run_blocking(std::move(wait));
-          } else {
-            gate->set_value();
-          }
-          co_return "\"" + slug + "\"";
-        })});
+  Dispatcher d = make_dispatcher({command_row(
+      "api_get_manifest", [gate, opened](CommandCall&, games::GetManifestArgs a) -> asio::awaitable<Answer> {
+        const std::string slug = a.version_slug;
+        if (slug == "first") {
+          // Named: g++ 12 destroys a lambda temporary inside co_await twice.
+          auto wait = [opened] { opened.wait(); };
+          co_await runtime::run_blocking(std::move(wait));
+        } else {
+          gate->set_value();
+        }
+        co_return "\"" + slug + "\"";
+      })});
   auto first = send(d, "api_get_manifest", {{"versionSlug", "first"}});
   auto second = send(d, "api_get_manifest", {{"versionSlug", "second"}});
   EXPECT_EQ(*first.answer.get(), "\"first\"");
@@ -342,9 +369,10 @@ TEST_F(DispatcherTest, CommandsRunConcurrently) {
 }
 
 TEST_F(DispatcherTest, HandlerErrorTextPassesUnchanged) {
-  Dispatcher d = make_dispatcher({{"api_get_games", AsyncHandler([](CommandCall&) -> asio::awaitable<Answer> {
-                                     co_return std::unexpected("Sitzung abgelaufen. Bitte melde dich erneut an.");
-                                   })}});
+  Dispatcher d =
+      make_dispatcher({{"api_get_games", AsyncHandler([](CommandCall&) -> asio::awaitable<Answer> {
+                          co_return std::unexpected("Sitzung abgelaufen. Bitte melde dich erneut an.");
+                        })}});
   EXPECT_EQ(call(d, "api_get_games").error(), "Sitzung abgelaufen. Bitte melde dich erneut an.");
 }
 
@@ -364,7 +392,9 @@ TEST(ResolverTest, AnswersOnceAndRejectsWhenDroppedUnanswered) {
     r.resolve("1");
     r.reject("late");
   }
-  { Resolver dropped([&](Answer a) { seen.push_back(std::move(a)); }); }
+  {
+    Resolver dropped([&](Answer a) { seen.push_back(std::move(a)); });
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(*seen[0], "1");
   EXPECT_EQ(seen[1].error(), Resolver::kNoAnswer);

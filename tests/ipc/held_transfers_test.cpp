@@ -60,7 +60,8 @@ TEST_F(HeldTransfers, LocalCommandsAndOtherCallsAreAnsweredWhileManyCallsWait) {
   for (int i = 0; i < kHeld; ++i) held.push_back(harness.send(dispatcher, "api_get_games").answer);
   ASSERT_TRUE(server.games.wait_for_arrivals(kHeld));
 
-  auto dir = harness.send(dispatcher, "api_set_download_dir", {{"path", (harness.root() / "elsewhere").string()}});
+  auto dir =
+      harness.send(dispatcher, "api_set_download_dir", {{"path", (harness.root() / "elsewhere").string()}});
   ASSERT_TRUE(ready(dir.answer, 60s));
   EXPECT_TRUE(dir.answer.get().has_value());
   auto installed = harness.send(dispatcher, "api_get_installed_versions");

@@ -41,8 +41,8 @@ class IpcHarness : public app::AppFixture {
     Sent sent;
     sent.answer = promise->get_future();
     Invocation inv{std::move(command), std::move(args),
-                   Resolver([promise](Answer a) { promise->set_value(std::move(a)); }),
-                   std::move(channels), nullptr};
+                   Resolver([promise](Answer a) { promise->set_value(std::move(a)); }), std::move(channels),
+                   nullptr};
     sent.handled = dispatcher.dispatch(std::move(inv));
     if (!sent.handled) {
       // The shell's part: the name is no command.

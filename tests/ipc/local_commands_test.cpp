@@ -23,9 +23,13 @@ class LocalCommandsTest : public ::testing::Test, public IpcHarness {
 
   Dispatcher dispatcher = make_dispatcher(local_command_rows());
 
-  Answer set_dir(const std::string& path) { return call(dispatcher, "api_set_download_dir", {{"path", path}}); }
+  Answer set_dir(const std::string& path) {
+    return call(dispatcher, "api_set_download_dir", {{"path", path}});
+  }
   fs::path current_dir() {
-    return run([](app::AppState& s) -> boost::asio::awaitable<fs::path> { co_return *co_await s.download_dir->lock(); }(state()));
+    return run([](app::AppState& s) -> boost::asio::awaitable<fs::path> {
+      co_return *co_await s.download_dir->lock();
+    }(state()));
   }
   std::optional<fs::path> config_dir_in_memory() {
     return run([](app::AppState& s) -> boost::asio::awaitable<std::optional<fs::path>> {
@@ -67,12 +71,17 @@ TEST_F(LocalCommandsTest, UpdateContextReportsKindAndRunningGames) {
 }
 
 TEST(InstallKindTest, TheMarkersLastThreeCharactersNameTheKind) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"QUORVEL_PACKAGE_KIND_IS_NSS", "nsis"},  {"QUORVEL_PACKAGE_KIND_IS_DEB", "deb"},
-      {"QUORVEL_PACKAGE_KIND_IS_APP", "appimage"}, {"QUORVEL_PACKAGE_KIND_IS_RPM", "other"},
-      {"QUORVEL_PACKAGE_KIND_IS_MSI", "other"}, {"QUORVEL_PACKAGE_KIND_IS_UNK", "other"},
-      {"QUORVEL_PACKAGE_KIND_IS_DEBX", "other"}, {"QUORVEL_PACKAGE_KIND_IS_DE", "other"},
-      {"XUORVEL_PACKAGE_KIND_IS_DEB", "other"}, {"", "other"}, {"deb", "other"}};
+  const std::pair<const char*, const char*> cases[] = {{"QUORVEL_PACKAGE_KIND_IS_NSS", "nsis"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_DEB", "deb"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_APP", "appimage"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_RPM", "other"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_MSI", "other"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_UNK", "other"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_DEBX", "other"},
+                                                       {"QUORVEL_PACKAGE_KIND_IS_DE", "other"},
+                                                       {"XUORVEL_PACKAGE_KIND_IS_DEB", "other"},
+                                                       {"", "other"},
+                                                       {"deb", "other"}};
   for (const auto& [marker, kind] : cases) EXPECT_EQ(app::install_kind_from_marker(marker), kind) << marker;
   // This test build carries the default marker.
   EXPECT_EQ(app::package_kind_marker(), "QUORVEL_PACKAGE_KIND_IS_UNK");
@@ -95,7 +104,8 @@ TEST_F(LocalCommandsTest, RelativePathBecomesAbsolute) {
   fs::current_path(before);
   ASSERT_EQ(*answer, "null");
   EXPECT_EQ(current_dir(), fs::canonical(root() / "relative/games"));
-  EXPECT_EQ(*call(dispatcher, "api_get_download_dir"), json(fs::canonical(root() / "relative/games").string()).dump());
+  EXPECT_EQ(*call(dispatcher, "api_get_download_dir"),
+            json(fs::canonical(root() / "relative/games").string()).dump());
 }
 
 TEST_F(LocalCommandsTest, RefusedFoldersAreNeitherCreatedNorStored) {
@@ -129,7 +139,8 @@ TEST_F(LocalCommandsTest, CreationFailureNamesTheCause) {
   testing::write_file(root() / "plain-file", "x");
   auto answer = set_dir((root() / "plain-file/games").string());
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Download-Verzeichnis konnte nicht erstellt werden: " + platform::os_error_text(ENOTDIR));
+  EXPECT_EQ(answer.error(),
+            "Download-Verzeichnis konnte nicht erstellt werden: " + platform::os_error_text(ENOTDIR));
   EXPECT_EQ(current_dir(), default_games());
 }
 
@@ -157,8 +168,10 @@ TEST_F(LocalCommandsTest, InstalledVersionsRowAnswersThoseOfThisServerAndPlatfor
   testing::write_file(root() / "g/file", "x");
   const std::string server = state().api_base_url;
   const std::string platform = api::platform_id();
-  auto version = [](const std::string& server, int64_t id, const std::string& platform, const fs::path& path) {
-    return app::InstalledVersion{server, id, platform, "s" + std::to_string(id), "n" + std::to_string(id), path};
+  auto version = [](const std::string& server, int64_t id, const std::string& platform,
+                    const fs::path& path) {
+    return app::InstalledVersion{server, id, platform, "s" + std::to_string(id), "n" + std::to_string(id),
+                                 path};
   };
   std::vector<app::InstalledVersion> installs = {
       version(server, 2, platform, root() / "g/two"),

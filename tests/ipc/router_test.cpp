@@ -14,15 +14,18 @@ class RouterTest : public ::testing::Test, public IpcHarness {
  protected:
   RouterTest() : IpcHarness("https://api.example.test/") {
     auto rows = local_command_rows();
-    rows.push_back(command_row("api_install_version", [](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
-      for (int i = 1; i <= 3; ++i) a.on_progress->send("{\"n\":" + std::to_string(i) + "}");
-      co_return "null";
-    }));
+    rows.push_back(command_row("api_install_version",
+                               [](CommandCall&, games::InstallVersionArgs a) -> asio::awaitable<Answer> {
+                                 for (int i = 1; i <= 3; ++i)
+                                   a.on_progress->send("{\"n\":" + std::to_string(i) + "}");
+                                 co_return "null";
+                               }));
     router = std::make_unique<Router>(std::make_shared<Dispatcher>(make_dispatcher(std::move(rows))));
   }
 
   // The envelope the page would receive.
-  std::string call(std::string command, std::string args = "{}", bool local = true, std::string window = "main") {
+  std::string call(std::string command, std::string args = "{}", bool local = true,
+                   std::string window = "main") {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto answered = promise->get_future();
     PageCall page;
@@ -49,14 +52,16 @@ class RouterTest : public ::testing::Test, public IpcHarness {
 TEST_F(RouterTest, AnswersWithTheEnvelope) {
   EXPECT_EQ(call("app_website_url"), R"({"ok":true,"value":"https://api.example.test"})");
   EXPECT_EQ(call("api_get_games"), R"({"ok":false,"error":"Command api_get_games not found"})");
-  EXPECT_EQ(call("api_set_download_dir", R"({"path":5})"),
-            R"({"ok":false,"error":"invalid args `path` for command `api_set_download_dir`: invalid type: integer `5`, expected a string"})");
+  EXPECT_EQ(
+      call("api_set_download_dir", R"({"path":5})"),
+      R"({"ok":false,"error":"invalid args `path` for command `api_set_download_dir`: invalid type: integer `5`, expected a string"})");
   EXPECT_EQ(envelope(std::unexpected(std::string("a\"b\n"))), R"({"ok":false,"error":"a\"b\n"})");
   EXPECT_EQ(envelope(Answer("null")), R"({"ok":true,"value":null})");
 }
 
 TEST_F(RouterTest, RemotePagesAndOtherWindowsGetNothing) {
-  EXPECT_EQ(call("app_website_url", "{}", false), R"({"ok":false,"error":"Command app_website_url not allowed by ACL"})");
+  EXPECT_EQ(call("app_website_url", "{}", false),
+            R"({"ok":false,"error":"Command app_website_url not allowed by ACL"})");
   EXPECT_EQ(call("plugin:window|set_size", "{}", true, "other"),
             R"({"ok":false,"error":"Command plugin:window|set_size not allowed by ACL"})");
   EXPECT_EQ(call("plugin:window|set_fullscreen"),
@@ -84,15 +89,17 @@ TEST_F(RouterTest, PluginCommandsGoToTheirPlugin) {
 }
 
 TEST_F(RouterTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
-  EXPECT_EQ(call("api_install_version", R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:3"})"),
+  EXPECT_EQ(call("api_install_version",
+                 R"({"gameId":1,"versionSlug":"s","versionName":"n","onProgress":"__CHANNEL__:3"})"),
             R"({"ok":true,"value":null})");
   std::lock_guard lock(mutex);
   EXPECT_EQ(sent, (std::vector<std::string>{R"(3:{"n":1})", R"(3:{"n":2})", R"(3:{"n":3})"}));
 }
 
 TEST_F(RouterTest, UnreadableArgumentsCountAsNoKeys) {
-  EXPECT_EQ(call("api_set_download_dir", "{not json"),
-            R"({"ok":false,"error":"invalid args `path` for command `api_set_download_dir`: command api_set_download_dir missing required key path"})");
+  EXPECT_EQ(
+      call("api_set_download_dir", "{not json"),
+      R"({"ok":false,"error":"invalid args `path` for command `api_set_download_dir`: command api_set_download_dir missing required key path"})");
 }
 
 }  // namespace

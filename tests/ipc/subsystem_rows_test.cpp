@@ -16,7 +16,8 @@ class SubsystemRowsTest : public ::testing::Test, public IpcHarness {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
     Invocation inv{std::move(command), nlohmann::json::object(),
-                   Resolver([promise](Answer a) { promise->set_value(std::move(a)); }), nullptr, std::move(app)};
+                   Resolver([promise](Answer a) { promise->set_value(std::move(a)); }), nullptr,
+                   std::move(app)};
     EXPECT_TRUE(dispatcher.dispatch(std::move(inv)));
     return answer.get();
   }
@@ -41,11 +42,13 @@ TEST_F(SubsystemRowsTest, AccountRowsNeedTheirHooks) {
     for (const auto& r : rows) out.emplace_back(r.name);
     return out;
   };
-  EXPECT_EQ(names(account::account_command_rows({})), (std::vector<std::string>{"api_get_current_user", "api_check_session"}));
+  EXPECT_EQ(names(account::account_command_rows({})),
+            (std::vector<std::string>{"api_get_current_user", "api_check_session"}));
   account::AccountHooks hooks{[](std::string) { return std::expected<void, std::string>{}; },
-                     [](app::AppState&) -> boost::asio::awaitable<void> { co_return; }};
+                              [](app::AppState&) -> boost::asio::awaitable<void> { co_return; }};
   EXPECT_EQ(names(account::account_command_rows(hooks)),
-            (std::vector<std::string>{"api_get_current_user", "api_check_session", "api_login_browser", "api_logout"}));
+            (std::vector<std::string>{"api_get_current_user", "api_check_session", "api_login_browser",
+                                      "api_logout"}));
 }
 
 }  // namespace

@@ -45,19 +45,17 @@ TEST(AsyncMutex, KeepsCriticalSectionsApartAcrossThreads) {
     }
   }());
   EXPECT_FALSE(torn);
-  auto final_value = rt.block_on([&]() -> asio::awaitable<std::pair<int, int>> {
-    co_return *co_await shared.lock();
-  }());
+  auto final_value =
+      rt.block_on([&]() -> asio::awaitable<std::pair<int, int>> { co_return *co_await shared.lock(); }());
   EXPECT_EQ(final_value.first, kTasks * 20);
   EXPECT_EQ(final_value.second, kTasks * 20);
 }
 
 TEST(RunBlocking, ReturnsTheValueAndReportsADyingTask) {
   Runtime rt(2, 2);
-  EXPECT_EQ(rt.block_on([]() -> asio::awaitable<int> {
-    co_return co_await run_blocking([] { return 41 + 1; });
-  }()),
-            42);
+  EXPECT_EQ(
+      rt.block_on([]() -> asio::awaitable<int> { co_return co_await run_blocking([] { return 41 + 1; }); }()),
+      42);
   auto message = rt.block_on([]() -> asio::awaitable<std::string> {
     try {
       co_await run_blocking([]() -> int { throw std::runtime_error("boom"); });

@@ -10,8 +10,7 @@ namespace {
 
 class FakeWindow final : public TrayWindow {
  public:
-  explicit FakeWindow(std::vector<std::string>& log, std::string name)
-      : log_(log), name_(std::move(name)) {}
+  explicit FakeWindow(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
 
   std::expected<bool, std::string> is_minimized() override {
     log_.push_back(name_ + ".is_minimized");
@@ -145,10 +144,7 @@ TEST(MainWindow, FocusLostHidesToTheTrayOnlyWhenMinimisedAndATrayIconExists) {
     bool tray;
     std::vector<std::string> log;
   } cases[] = {
-      {WindowEvent::FocusLost,
-       true,
-       true,
-       {"main.is_minimized", "main.skip_taskbar(on)", "main.hide"}},
+      {WindowEvent::FocusLost, true, true, {"main.is_minimized", "main.skip_taskbar(on)", "main.hide"}},
       {WindowEvent::FocusLost, true, false, {"main.is_minimized"}},
       {WindowEvent::FocusLost, false, true, {"main.is_minimized"}},
       {WindowEvent::FocusLost, std::unexpected("no answer"), true, {"main.is_minimized"}},
@@ -173,8 +169,7 @@ TEST(MainWindow, HidingGoesOnWhenSkipTaskbarFails) {
   main->minimized = true;
   main->fail = true;
   on_main_window_event(app, *main, WindowEvent::FocusLost);
-  EXPECT_EQ(app.log,
-            (std::vector<std::string>{"main.is_minimized", "main.skip_taskbar(on)", "main.hide"}));
+  EXPECT_EQ(app.log, (std::vector<std::string>{"main.is_minimized", "main.skip_taskbar(on)", "main.hide"}));
 }
 
 }  // namespace

@@ -24,9 +24,7 @@ class FakeWindow final : public AppWindow {
   std::string label() const override { return "main"; }
   uint64_t page_load() const override { return load; }
   std::expected<bool, std::string> is_minimized() override { return false; }
-  Done set_skip_taskbar(bool skip) override {
-    return rec(skip ? "skip_taskbar(on)" : "skip_taskbar(off)");
-  }
+  Done set_skip_taskbar(bool skip) override { return rec(skip ? "skip_taskbar(on)" : "skip_taskbar(off)"); }
   Done unminimize() override { return rec("unminimize"); }
   Done show() override { return rec("show"); }
   Done hide() override { return rec("hide"); }
@@ -43,8 +41,7 @@ class FakeWindow final : public AppWindow {
     log_.push_back("page_check");
     done(page_alive);
   }
-  void message_dialog(MessageDialogSpec spec,
-                      std::function<void(std::optional<std::string>)> done) override {
+  void message_dialog(MessageDialogSpec spec, std::function<void(std::optional<std::string>)> done) override {
     std::string buttons;
     for (auto& b : spec.buttons) buttons += "[" + b + "]";
     log_.push_back("message " + spec.title + "|" + spec.message + "|" + buttons);
@@ -114,8 +111,9 @@ TEST(Plugins, RestartFreesTheNameThenStartsTheImageAndQuits) {
   quorvel::testing::TempDir dir;
   const auto image = dir / "Quorvel.AppImage";
   const auto started = dir / "started";
-  quorvel::testing::write_file(image, "#!/bin/sh\necho \"$WEBKIT_INSPECTOR_SERVER\" > '" + started.string() + ".tmp'\nmv '" +
-                                          started.string() + ".tmp' '" + started.string() + "'\n");
+  quorvel::testing::write_file(image, "#!/bin/sh\necho \"$WEBKIT_INSPECTOR_SERVER\" > '" + started.string() +
+                                          ".tmp'\nmv '" + started.string() + ".tmp' '" + started.string() +
+                                          "'\n");
   ::chmod(image.c_str(), 0755);
   quorvel::testing::ScopedEnv env;
   env.set("APPIMAGE", image.string()).set("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:1");
@@ -140,8 +138,7 @@ TEST(Plugins, AppCommandsAnswerTheProductsIdentity) {
   EXPECT_EQ(f.call("app", "version"), PluginAnswer(R"("0.12.0")"));
   EXPECT_EQ(f.call("app", "name"), PluginAnswer(R"("Quorvel")"));
   EXPECT_EQ(f.call("app", "identifier"), PluginAnswer(R"("com.example.launcher")"));
-  EXPECT_EQ(f.call("app", "bundle_type"),
-            PluginAnswer(std::unexpected("Command bundle_type not found")));
+  EXPECT_EQ(f.call("app", "bundle_type"), PluginAnswer(std::unexpected("Command bundle_type not found")));
 }
 
 TEST(Plugins, WindowCommandsReachTheCallingWindow) {
@@ -202,8 +199,7 @@ TEST(Plugins, BadWindowArgumentsAreRefusedBeforeTheWindowIsTouched) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    EXPECT_EQ(f.call("window", c.command, c.args), PluginAnswer(std::unexpected(c.error)))
-        << c.command;
+    EXPECT_EQ(f.call("window", c.command, c.args), PluginAnswer(std::unexpected(c.error))) << c.command;
     EXPECT_TRUE(f.host.log.empty()) << c.command;
   }
 }
@@ -284,9 +280,9 @@ TEST(Plugins, UnlistenEndsTheCloseListener) {
   f.host.tray = false;
   auto id = f.call("event", "listen", {{"event", "quorvel://close-requested"}});
   ASSERT_TRUE(id);
-  EXPECT_EQ(f.call("event", "unlisten",
-                   {{"event", "quorvel://close-requested"}, {"eventId", json::parse(*id)}}),
-            PluginAnswer("null"));
+  EXPECT_EQ(
+      f.call("event", "unlisten", {{"event", "quorvel://close-requested"}, {"eventId", json::parse(*id)}}),
+      PluginAnswer("null"));
   f.call("window", "close");
   EXPECT_EQ(f.host.log, std::vector<std::string>{"quit"});
 }
@@ -316,8 +312,7 @@ TEST(Plugins, MessageDialogAnswersTheChosenLabelOrNull) {
 TEST(Plugins, OpenDialogAnswersOnePathAListOrNull) {
   Fixture f;
   f.host.window->paths = std::vector<std::string>{"/home/p/Spiele"};
-  EXPECT_EQ(f.call("dialog", "open",
-                   {{"directory", true}, {"multiple", false}, {"defaultPath", "/home/p"}}),
+  EXPECT_EQ(f.call("dialog", "open", {{"directory", true}, {"multiple", false}, {"defaultPath", "/home/p"}}),
             PluginAnswer(R"("/home/p/Spiele")"));
   EXPECT_EQ(f.host.log.back(), "open dir=1 multiple=0 default=/home/p");
   f.host.window->paths = std::vector<std::string>{"/a", "/b"};

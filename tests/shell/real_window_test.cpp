@@ -60,8 +60,8 @@ XState x_state(GtkWindow* window) {
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, id, XInternAtom(d, "_MOTIF_WM_HINTS", False), 0, 5, False,
-                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, id, XInternAtom(d, "_MOTIF_WM_HINTS", False), 0, 5, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
       data && count >= 3) {
     const auto* v = reinterpret_cast<const long*>(data);
     s.mwm_flags = v[0];
@@ -137,8 +137,7 @@ class RealWindow : public ::testing::Test {
   }
   PluginAnswer call(std::string plugin, std::string command, json args = json::object()) {
     PluginAnswer out = std::unexpected("no answer");
-    builder.plugin_commands()(
-        {plugin, command, std::move(args), "main", [&](PluginAnswer a) { out = a; }});
+    builder.plugin_commands()({plugin, command, std::move(args), "main", [&](PluginAnswer a) { out = a; }});
     return out;
   }
 
@@ -219,8 +218,7 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
        nullptr},
       {"set_min_size",
        [&] {
-         EXPECT_EQ(call("window", "set_min_size", {{"width", 700}, {"height", 500}}),
-                   PluginAnswer("null"));
+         EXPECT_EQ(call("window", "set_min_size", {{"width", 700}, {"height", 500}}), PluginAnswer("null"));
        },
        [&] {
          XState s = x_state(main_gtk_window());
@@ -228,8 +226,7 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
        }},
       {"set_size",
        [&] {
-         EXPECT_EQ(call("window", "set_size", {{"width", 900}, {"height", 650}}),
-                   PluginAnswer("null"));
+         EXPECT_EQ(call("window", "set_size", {{"width", 900}, {"height", 650}}), PluginAnswer("null"));
        },
        [&] {
          XState s = x_state(main_gtk_window());
@@ -271,8 +268,7 @@ TEST_F(RealWindow, OpensAt800x600WithoutFrameAndTheWindowCommandsTakeEffect) {
          on_second_instance(h, {"launcher"}, "/");
        },
        [&] {
-         return x_state(main_gtk_window()).viewable &&
-                !gtk_window_get_skip_taskbar_hint(main_gtk_window());
+         return x_state(main_gtk_window()).viewable && !gtk_window_get_skip_taskbar_hint(main_gtk_window());
        }},
   };
   EXPECT_EQ(run_stages(std::move(stages)), 0);
@@ -316,13 +312,12 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
       until_shown(),
       {"message box up",
        [&] {
-         builder.plugin_commands()({"dialog",
-                                    "message",
-                                    {{"title", "Launcher schließen?"},
-                                     {"message", "Text"},
-                                     {"buttons", {"Beenden", "In_Tray"}}},
-                                    "main",
-                                    [&](PluginAnswer a) { answer = a; }});
+         builder.plugin_commands()(
+             {"dialog",
+              "message",
+              {{"title", "Launcher schließen?"}, {"message", "Text"}, {"buttons", {"Beenden", "In_Tray"}}},
+              "main",
+              [&](PluginAnswer a) { answer = a; }});
        },
        [&] { return open_message_box() != nullptr; }},
       {"answer the second button",
@@ -334,8 +329,7 @@ TEST_F(RealWindow, MessageBoxAnswersThePressedLabelAndCloseWithoutPageOrTrayQuit
        },
        [&] { return answer.has_value(); }},
       // No page listens and no tray shows an icon here: closing must still end the launcher.
-      {"close", [&] { EXPECT_EQ(call("window", "close"), PluginAnswer("null")); },
-       [&] { return quit; }},
+      {"close", [&] { EXPECT_EQ(call("window", "close"), PluginAnswer("null")); }, [&] { return quit; }},
   };
   EXPECT_EQ(run_stages(std::move(stages)), 0);
   EXPECT_EQ(answer, PluginAnswer(R"("In_Tray")"));
@@ -458,8 +452,7 @@ TEST_F(RealWindow, BeendenInTheTrayStopsTheSessionsAndEndsTheProcessWithZero) {
         GtkMenuItem* quit_item = nullptr;
         int code = run_stages(
             {until_shown(),
-             {"menu built", nullptr,
-              [&] { return (quit_item = tray_menu_item("Beenden")) != nullptr; }},
+             {"menu built", nullptr, [&] { return (quit_item = tray_menu_item("Beenden")) != nullptr; }},
              {"Öffnen is there too", nullptr, [&] { return tray_menu_item("Öffnen") != nullptr; }},
              {"Beenden", [&] { gtk_menu_item_activate(quit_item); },
               [] { return false; }}});  // only the quit may end the run

@@ -26,8 +26,7 @@ std::string unique_identifier() {
 template <class Done>
 void iterate_until(Done done) {
   while (!done()) {
-    if (!g_main_context_iteration(nullptr, FALSE))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -47,9 +46,7 @@ TEST(SingleInstance, SecondClaimHandsItsArgumentsAndFolderToTheFirst) {
   });
 
   std::optional<std::expected<std::optional<InstanceGuard>, std::string>> second;
-  std::thread t([&] {
-    second = claim_single_instance(id, {"launcher", "", "a b"}, "/some where");
-  });
+  std::thread t([&] { second = claim_single_instance(id, {"launcher", "", "a b"}, "/some where"); });
   iterate_until([&] { return calls == 1; });
   t.join();
 

@@ -51,11 +51,10 @@ void on_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, 
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
-                 GError**, gpointer data) {
+GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
+                 gpointer data) {
   auto* w = static_cast<FakeWatcher*>(data);
-  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
-    return g_variant_new_boolean(TRUE);
+  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
   if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
@@ -82,13 +81,11 @@ int run_with_a_host() {
   FakeWatcher watcher;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
   static const GDBusInterfaceVTable vtable = {on_call, on_get, nullptr, {}};
-  watcher.registration = g_dbus_connection_register_object(
-      bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, &watcher, nullptr, nullptr);
+  watcher.registration = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
+                                                           &vtable, &watcher, nullptr, nullptr);
   watcher.owner = g_bus_own_name_on_connection(
       bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, gpointer data) {
-        static_cast<FakeWatcher*>(data)->owned = true;
-      },
+      [](GDBusConnection*, const gchar*, gpointer data) { static_cast<FakeWatcher*>(data)->owned = true; },
       nullptr, &watcher, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!watcher.owned && std::chrono::steady_clock::now() < deadline)

@@ -29,11 +29,13 @@ TEST(UpdaterPlugin, AnswersTheReleaseThenStreamsItsDownloadAndInstallsIt) {
 
   quorvel::testing::TestServer server;
   server.server().Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(json{{"version", "0.13.0"},
-                         {"pub_date", "2026-12-24T10:00:00Z"},
-                         {"platforms", {{"linux-x86_64-appimage", {{"url", server.base_url() + "/pkg"}, {"signature", signature}}}}}}
-                        .dump(),
-                    "application/json");
+    res.set_content(
+        json{{"version", "0.13.0"},
+             {"pub_date", "2026-12-24T10:00:00Z"},
+             {"platforms",
+              {{"linux-x86_64-appimage", {{"url", server.base_url() + "/pkg"}, {"signature", signature}}}}}}
+            .dump(),
+        "application/json");
   });
   server.server().Get("/pkg", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(build, "application/octet-stream");
@@ -51,8 +53,11 @@ TEST(UpdaterPlugin, AnswersTheReleaseThenStreamsItsDownloadAndInstallsIt) {
 
   auto found = rt.block_on(plugin.call("check", json::object(), {}));
   ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(json::parse(*found), (json{{"rid", 1}, {"currentVersion", "0.12.0"}, {"version", "0.13.0"},
-                                       {"date", "2026-12-24T10:00:00Z"}, {"body", ""}}));
+  EXPECT_EQ(json::parse(*found), (json{{"rid", 1},
+                                       {"currentVersion", "0.12.0"},
+                                       {"version", "0.13.0"},
+                                       {"date", "2026-12-24T10:00:00Z"},
+                                       {"body", ""}}));
 
   auto unknown = rt.block_on(plugin.call("download_and_install", {{"rid", 9}}, {}));
   EXPECT_EQ(unknown, PluginAnswer(std::unexpected("Update nicht gefunden: erneut prüfen")));

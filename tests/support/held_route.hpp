@@ -14,13 +14,14 @@ class HeldRoute {
  public:
   // Answers `body` as JSON once released.
   void serve(TestServer& server, const std::string& path, std::string body) {
-    server.server().Get(path, [this, body = std::move(body)](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      ++arrived_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
-      res.set_content(body, "application/json");
-    });
+    server.server().Get(path,
+                        [this, body = std::move(body)](const httplib::Request&, httplib::Response& res) {
+                          std::unique_lock lock(mutex_);
+                          ++arrived_;
+                          changed_.notify_all();
+                          changed_.wait(lock, [this] { return released_; });
+                          res.set_content(body, "application/json");
+                        });
   }
   // False when fewer arrived within a minute.
   bool wait_for_arrivals(int n) {

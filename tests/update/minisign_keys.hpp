@@ -26,8 +26,8 @@ class MinisignKey {
   std::string public_key_setting() const {
     const std::string file = public_key_file();
     std::string out(4 * ((file.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(file.data()),
-                    static_cast<int>(file.size()));
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                    reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
     return out;
   }
 
@@ -40,9 +40,7 @@ class MinisignKey {
   }
 
  private:
-  static void run(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
+  static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
   std::filesystem::path pub_, sec_;
 };
 

@@ -68,8 +68,9 @@ TEST_F(Verifier, RefusesEveryForgery) {
   const Case cases[] = {
       {"one changed byte", [&] { write_file(package, std::string(200'000, 'q') + "the launcheR"); }, good,
        "das Paket passt nicht zur Signatur"},
-      {"legacy with one changed byte", [&] { write_file(package, std::string(200'000, 'q') + "tha launcher"); },
-       ours.sign(package, true), "das Paket passt nicht zur Signatur"},
+      {"legacy with one changed byte",
+       [&] { write_file(package, std::string(200'000, 'q') + "tha launcher"); }, ours.sign(package, true),
+       "das Paket passt nicht zur Signatur"},
       {"another key", {}, theirs.sign(package), "mit einem anderen Schlüssel signiert"},
       {"another file's signature", {}, ours.sign(other), "das Paket passt nicht zur Signatur"},
       {"truncated signature", {}, truncated, "Signatur ungültig"},

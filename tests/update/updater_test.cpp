@@ -40,13 +40,14 @@ class UpdaterRoad : public ::testing::Test {
     write_file(image, kOldBuild);
     chmod(image.c_str(), 0755);
     server.server().Get("/downloads/latest.json", [this](const httplib::Request&, httplib::Response& res) {
-      nlohmann::json feed = {{"version", feed_version},
-                             {"notes", "Neu: *Updates*"},
-                             {"pub_date", "2026-12-24T10:00:00Z"},
-                             {"platforms",
-                              {{"windows-x86_64-nsis", {{"url", "https://example.org/x.exe"}, {"signature", "x"}}},
-                               {"linux-x86_64-appimage", {{"url", server.base_url() + "/pkg"}, {"signature", signature}}},
-                               {"linux-x86_64-deb", {{"url", server.base_url() + "/deb"}, {"signature", signature}}}}}};
+      nlohmann::json feed = {
+          {"version", feed_version},
+          {"notes", "Neu: *Updates*"},
+          {"pub_date", "2026-12-24T10:00:00Z"},
+          {"platforms",
+           {{"windows-x86_64-nsis", {{"url", "https://example.org/x.exe"}, {"signature", "x"}}},
+            {"linux-x86_64-appimage", {{"url", server.base_url() + "/pkg"}, {"signature", signature}}},
+            {"linux-x86_64-deb", {{"url", server.base_url() + "/deb"}, {"signature", signature}}}}}};
       res.set_content(feed.dump(), "application/json");
     });
     server.server().Get("/pkg", [this](const httplib::Request&, httplib::Response& res) {
@@ -57,13 +58,14 @@ class UpdaterRoad : public ::testing::Test {
 
   Updater updater(std::string kind = "appimage", std::string endpoint = {}) {
     auto client = api::HttpClient::create({});
-    return Updater(*client, UpdaterConfig{
-                                .endpoint = endpoint.empty() ? server.base_url() + "/downloads/latest.json" : endpoint,
-                                .public_key = key.public_key_setting(),
-                                .running = *context::parse_semver("0.12.0"),
-                                .target = {.kind = kind, .appimage = image},
-                                .work = dir.path(),
-                            });
+    return Updater(*client,
+                   UpdaterConfig{
+                       .endpoint = endpoint.empty() ? server.base_url() + "/downloads/latest.json" : endpoint,
+                       .public_key = key.public_key_setting(),
+                       .running = *context::parse_semver("0.12.0"),
+                       .target = {.kind = kind, .appimage = image},
+                       .work = dir.path(),
+                   });
   }
 
   std::expected<void, std::string> install(Updater& u, std::vector<std::string>* events = nullptr) {
@@ -72,7 +74,9 @@ class UpdaterRoad : public ::testing::Test {
     if (!*found) return std::unexpected(std::string("no update"));
     DownloadEvents sink;
     if (events) {
-      sink.started = [events](std::optional<uint64_t> n) { events->push_back("Started " + (n ? std::to_string(*n) : "-")); };
+      sink.started = [events](std::optional<uint64_t> n) {
+        events->push_back("Started " + (n ? std::to_string(*n) : "-"));
+      };
       sink.progress = [events](uint64_t) {
         if (events->back() != "Progress") events->push_back("Progress");
       };
@@ -105,7 +109,8 @@ TEST_F(UpdaterRoad, FindsTheNewerReleaseAndReplacesTheImageWithTheVerifiedBytes)
   struct stat st {};
   ASSERT_EQ(stat(image.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_EQ(events, (std::vector<std::string>{"Started " + std::to_string(kNewBuild.size()), "Progress", "Finished"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"Started " + std::to_string(kNewBuild.size()), "Progress",
+                                              "Finished"}));
   expect_no_leftovers();
 }
 
@@ -119,7 +124,8 @@ TEST_F(UpdaterRoad, RefusesABadPackageAndLeavesTheOldImage) {
   } cases[] = {
       {"one changed byte", [&] { served_package[5] = 'X'; }, "das Paket passt nicht zur Signatur"},
       {"another key", [&] { signature = stranger.sign(dir / "signed.bin"); }, "mit einem anderen Schlüssel"},
-      {"another file's signature", [&] { signature = key.sign(dir / "other.bin"); }, "das Paket passt nicht zur Signatur"},
+      {"another file's signature", [&] { signature = key.sign(dir / "other.bin"); },
+       "das Paket passt nicht zur Signatur"},
       {"truncated signature", [&] { signature.resize(signature.size() - 40); }, "Signatur ungültig"},
       {"truncated package", [&] { served_package.resize(1000); }, "das Paket passt nicht zur Signatur"},
   };
@@ -152,7 +158,8 @@ TEST_F(UpdaterRoad, AnInsecureFeedIsNeverAsked) {
   auto u = updater("appimage", "http://downloads.example.org/downloads/latest.json");
   auto found = rt.block_on(u.check());
   ASSERT_FALSE(found);
-  EXPECT_EQ(found.error(), "unsichere Adresse abgelehnt (nur https): http://downloads.example.org/downloads/latest.json");
+  EXPECT_EQ(found.error(),
+            "unsichere Adresse abgelehnt (nur https): http://downloads.example.org/downloads/latest.json");
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -211,8 +218,9 @@ TEST(FetchAddress, HttpsEverywherePlainHttpOnlyToThisMachine) {
                          "http://127.1.2.3/x", "http://localhost:1/x", "http://[::1]:9/x"}) {
     EXPECT_TRUE(check_fetch_address(ok)) << ok;
   }
-  for (const char* bad : {"http://downloads.quorvel.com/x", "http://128.0.0.1/x", "http://127.0.0.1.example.org/x",
-                          "ftp://127.0.0.1/x", "file:///tmp/x", "not a url"}) {
+  for (const char* bad :
+       {"http://downloads.quorvel.com/x", "http://128.0.0.1/x", "http://127.0.0.1.example.org/x",
+        "ftp://127.0.0.1/x", "file:///tmp/x", "not a url"}) {
     EXPECT_FALSE(check_fetch_address(bad)) << bad;
   }
 }

@@ -43,67 +43,175 @@ struct Community {
   std::mutex mutex;
   int64_t next_id = 100;
   json categories = json::array({
-      {{"slug", "ideen"}, {"name", "Ideen"}, {"description", "Wünsche und Vorschläge für das Spiel"},
-       {"kind", "IDEAS"}, {"threadCount", 0}, {"lastActivityAt", "2026-11-30T18:12:00+01:00"}},
-      {{"slug", "allgemein"}, {"name", "Allgemein"}, {"description", "Alles rund um Sternenfall"},
-       {"kind", "DISCUSSION"}, {"threadCount", 0}, {"lastActivityAt", nullptr}},
+      {{"slug", "ideen"},
+       {"name", "Ideen"},
+       {"description", "Wünsche und Vorschläge für das Spiel"},
+       {"kind", "IDEAS"},
+       {"threadCount", 0},
+       {"lastActivityAt", "2026-11-30T18:12:00+01:00"}},
+      {{"slug", "allgemein"},
+       {"name", "Allgemein"},
+       {"description", "Alles rund um Sternenfall"},
+       {"kind", "DISCUSSION"},
+       {"threadCount", 0},
+       {"lastActivityAt", nullptr}},
   });
   // Threads as detail records, each with its replies and the player's vote.
   json threads = json::array({
-      {{"id", 11}, {"slug", "steuerung-mit-gamepad"}, {"category", {{"slug", "ideen"}, {"name", "Ideen"}, {"kind", "IDEAS"}}},
-       {"title", "Steuerung mit dem Gamepad"}, {"body", "Es wäre toll, das Schiff **mit dem Gamepad** zu fliegen."},
-       {"author", author("nova", false)}, {"state", "VISIBLE"}, {"createdAt", "2026-11-20T09:15:00+01:00"},
-       {"editedAt", nullptr}, {"lastActivityAt", "2026-11-30T18:12:00+01:00"}, {"voteCount", 14},
-       {"ideaStatus", "PLANNED"}, {"roadmapItem", {{"key", "gamepad"}, {"title", "Gamepad-Unterstützung"}, {"status", "IN_PROGRESS"}}},
-       {"pinned", true}, {"locked", false}, {"moderationReason", nullptr}, {"voted", false},
+      {{"id", 11},
+       {"slug", "steuerung-mit-gamepad"},
+       {"category", {{"slug", "ideen"}, {"name", "Ideen"}, {"kind", "IDEAS"}}},
+       {"title", "Steuerung mit dem Gamepad"},
+       {"body", "Es wäre toll, das Schiff **mit dem Gamepad** zu fliegen."},
+       {"author", author("nova", false)},
+       {"state", "VISIBLE"},
+       {"createdAt", "2026-11-20T09:15:00+01:00"},
+       {"editedAt", nullptr},
+       {"lastActivityAt", "2026-11-30T18:12:00+01:00"},
+       {"voteCount", 14},
+       {"ideaStatus", "PLANNED"},
+       {"roadmapItem", {{"key", "gamepad"}, {"title", "Gamepad-Unterstützung"}, {"status", "IN_PROGRESS"}}},
+       {"pinned", true},
+       {"locked", false},
+       {"moderationReason", nullptr},
+       {"voted", false},
        {"replies", json::array({
-           {{"id", 51}, {"author", author("Mara vom Team", true)}, {"body", "Ist eingeplant, danke!"}, {"state", "VISIBLE"},
-            {"createdAt", "2026-11-21T10:00:00+01:00"}, {"editedAt", nullptr}, {"moderationReason", nullptr}},
-           {{"id", 52}, {"author", author("kometenjaeger", false)}, {"body", nullptr}, {"state", "REMOVED"},
-            {"createdAt", "2026-11-30T18:12:00+01:00"}, {"editedAt", nullptr}, {"moderationReason", "Beleidigung"}},
-       })}},
-      {{"id", 12}, {"slug", "bestenliste"}, {"category", {{"slug", "ideen"}, {"name", "Ideen"}, {"kind", "IDEAS"}}},
-       {"title", "Eine Bestenliste pro Woche"}, {"body", "Damit man sich mit Freunden messen kann."},
-       {"author", author(kPlayer, false)}, {"state", "VISIBLE"}, {"createdAt", "2026-11-25T20:40:00.5+01:00"},
-       {"editedAt", "2026-11-25T21:02:00+01:00"}, {"lastActivityAt", "2026-11-25T21:02:00+01:00"}, {"voteCount", 3},
-       {"ideaStatus", "UNDER_REVIEW"}, {"pinned", false}, {"locked", false}, {"moderationReason", nullptr},
-       {"voted", true}, {"replies", json::array()}},
-      {{"id", 13}, {"slug", "willkommen"}, {"category", {{"slug", "allgemein"}, {"name", "Allgemein"}, {"kind", "DISCUSSION"}}},
-       {"title", "Willkommen im Forum"}, {"body", "Stellt euch gern kurz vor."}, {"author", author("Mara vom Team", true)},
-       {"state", "VISIBLE"}, {"createdAt", "2026-10-01T12:00:00Z"}, {"editedAt", nullptr},
-       {"lastActivityAt", "2026-10-01T12:00:00Z"}, {"voteCount", 0}, {"ideaStatus", nullptr}, {"pinned", false},
-       {"locked", true}, {"moderationReason", nullptr}, {"voted", false}, {"replies", json::array()}},
+                       {{"id", 51},
+                        {"author", author("Mara vom Team", true)},
+                        {"body", "Ist eingeplant, danke!"},
+                        {"state", "VISIBLE"},
+                        {"createdAt", "2026-11-21T10:00:00+01:00"},
+                        {"editedAt", nullptr},
+                        {"moderationReason", nullptr}},
+                       {{"id", 52},
+                        {"author", author("kometenjaeger", false)},
+                        {"body", nullptr},
+                        {"state", "REMOVED"},
+                        {"createdAt", "2026-11-30T18:12:00+01:00"},
+                        {"editedAt", nullptr},
+                        {"moderationReason", "Beleidigung"}},
+                   })}},
+      {{"id", 12},
+       {"slug", "bestenliste"},
+       {"category", {{"slug", "ideen"}, {"name", "Ideen"}, {"kind", "IDEAS"}}},
+       {"title", "Eine Bestenliste pro Woche"},
+       {"body", "Damit man sich mit Freunden messen kann."},
+       {"author", author(kPlayer, false)},
+       {"state", "VISIBLE"},
+       {"createdAt", "2026-11-25T20:40:00.5+01:00"},
+       {"editedAt", "2026-11-25T21:02:00+01:00"},
+       {"lastActivityAt", "2026-11-25T21:02:00+01:00"},
+       {"voteCount", 3},
+       {"ideaStatus", "UNDER_REVIEW"},
+       {"pinned", false},
+       {"locked", false},
+       {"moderationReason", nullptr},
+       {"voted", true},
+       {"replies", json::array()}},
+      {{"id", 13},
+       {"slug", "willkommen"},
+       {"category", {{"slug", "allgemein"}, {"name", "Allgemein"}, {"kind", "DISCUSSION"}}},
+       {"title", "Willkommen im Forum"},
+       {"body", "Stellt euch gern kurz vor."},
+       {"author", author("Mara vom Team", true)},
+       {"state", "VISIBLE"},
+       {"createdAt", "2026-10-01T12:00:00Z"},
+       {"editedAt", nullptr},
+       {"lastActivityAt", "2026-10-01T12:00:00Z"},
+       {"voteCount", 0},
+       {"ideaStatus", nullptr},
+       {"pinned", false},
+       {"locked", true},
+       {"moderationReason", nullptr},
+       {"voted", false},
+       {"replies", json::array()}},
   });
   json feedback = json::array({
-      {{"id", 41}, {"gameId", kGameId}, {"gameName", kGameName}, {"versionName", "0.3.1"}, {"operatingSystem", "linux"},
-       {"source", "LAUNCHER"}, {"status", "READ"}, {"createdAt", "2026-11-28T14:00:00+01:00"},
-       {"lastMessageAt", "2026-11-29T09:30:00+01:00"}, {"comment", "Nach dem Bosskampf stürzt das Spiel ab."},
+      {{"id", 41},
+       {"gameId", kGameId},
+       {"gameName", kGameName},
+       {"versionName", "0.3.1"},
+       {"operatingSystem", "linux"},
+       {"source", "LAUNCHER"},
+       {"status", "READ"},
+       {"createdAt", "2026-11-28T14:00:00+01:00"},
+       {"lastMessageAt", "2026-11-29T09:30:00+01:00"},
+       {"comment", "Nach dem Bosskampf stürzt das Spiel ab."},
        {"hasBundle", false},
        // The player's own text is the feedback's comment; the messages are what followed it.
        {"messages", json::array({
-           {{"id", 402}, {"team", true}, {"authorName", "Mara vom Team"},
-            {"body", "Danke! Kannst du uns sagen, welche Grafikkarte du hast?"}, {"createdAt", "2026-11-29T09:30:00+01:00"}},
-       })},
+                        {{"id", 402},
+                         {"team", true},
+                         {"authorName", "Mara vom Team"},
+                         {"body", "Danke! Kannst du uns sagen, welche Grafikkarte du hast?"},
+                         {"createdAt", "2026-11-29T09:30:00+01:00"}},
+                    })},
        {"unreadReplies", 1}},
   });
   json notifications = json::array({
-      {{"id", 71}, {"kind", "FEEDBACK_REPLY"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
-       {"text", "Das Team hat auf dein Feedback geantwortet."}, {"subjectId", 41}, {"subjectKey", nullptr},
-       {"subjectTitle", nullptr}, {"actorName", "Mara vom Team"}, {"detail", nullptr}, {"count", 1}, {"path", nullptr},
-       {"read", false}, {"createdAt", "2026-11-29T09:30:00+01:00"}, {"updatedAt", "2026-11-29T09:30:00+01:00"}},
-      {{"id", 72}, {"kind", "FORUM_REPLY"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
-       {"text", "Neue Antworten in „Steuerung mit dem Gamepad“"}, {"subjectId", 11}, {"subjectKey", "steuerung-mit-gamepad"},
-       {"subjectTitle", "Steuerung mit dem Gamepad"}, {"actorName", nullptr}, {"detail", nullptr}, {"count", 2},
-       {"path", "/games/sternenfall/forum/threads/11"}, {"read", false}, {"createdAt", "2026-11-21T10:00:00+01:00"},
+      {{"id", 71},
+       {"kind", "FEEDBACK_REPLY"},
+       {"gameId", kGameId},
+       {"gameSlug", kGameSlug},
+       {"gameName", kGameName},
+       {"text", "Das Team hat auf dein Feedback geantwortet."},
+       {"subjectId", 41},
+       {"subjectKey", nullptr},
+       {"subjectTitle", nullptr},
+       {"actorName", "Mara vom Team"},
+       {"detail", nullptr},
+       {"count", 1},
+       {"path", nullptr},
+       {"read", false},
+       {"createdAt", "2026-11-29T09:30:00+01:00"},
+       {"updatedAt", "2026-11-29T09:30:00+01:00"}},
+      {{"id", 72},
+       {"kind", "FORUM_REPLY"},
+       {"gameId", kGameId},
+       {"gameSlug", kGameSlug},
+       {"gameName", kGameName},
+       {"text", "Neue Antworten in „Steuerung mit dem Gamepad“"},
+       {"subjectId", 11},
+       {"subjectKey", "steuerung-mit-gamepad"},
+       {"subjectTitle", "Steuerung mit dem Gamepad"},
+       {"actorName", nullptr},
+       {"detail", nullptr},
+       {"count", 2},
+       {"path", "/games/sternenfall/forum/threads/11"},
+       {"read", false},
+       {"createdAt", "2026-11-21T10:00:00+01:00"},
        {"updatedAt", "2026-11-30T18:12:00+01:00"}},
-      {{"id", 73}, {"kind", "RELEASE"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
-       {"text", "Version 0.3.1 ist da."}, {"subjectId", nullptr}, {"subjectKey", "0.3.1"}, {"subjectTitle", nullptr},
-       {"actorName", nullptr}, {"detail", nullptr}, {"count", 1}, {"path", nullptr}, {"read", false},
-       {"createdAt", "2026-11-15T08:00:00Z"}, {"updatedAt", "2026-11-15T08:00:00Z"}},
-      {{"id", 74}, {"kind", "NEWS_POST"}, {"gameId", kGameId}, {"gameSlug", kGameSlug}, {"gameName", kGameName},
-       {"text", "Neuer Beitrag: Das Dezember-Update"}, {"subjectId", nullptr}, {"subjectKey", "dezember-update"},
-       {"subjectTitle", "Das Dezember-Update"}, {"actorName", nullptr}, {"detail", nullptr}, {"count", 1},
-       {"path", nullptr}, {"read", false}, {"createdAt", "2026-12-01T10:00:00+01:00"},
+      {{"id", 73},
+       {"kind", "RELEASE"},
+       {"gameId", kGameId},
+       {"gameSlug", kGameSlug},
+       {"gameName", kGameName},
+       {"text", "Version 0.3.1 ist da."},
+       {"subjectId", nullptr},
+       {"subjectKey", "0.3.1"},
+       {"subjectTitle", nullptr},
+       {"actorName", nullptr},
+       {"detail", nullptr},
+       {"count", 1},
+       {"path", nullptr},
+       {"read", false},
+       {"createdAt", "2026-11-15T08:00:00Z"},
+       {"updatedAt", "2026-11-15T08:00:00Z"}},
+      {{"id", 74},
+       {"kind", "NEWS_POST"},
+       {"gameId", kGameId},
+       {"gameSlug", kGameSlug},
+       {"gameName", kGameName},
+       {"text", "Neuer Beitrag: Das Dezember-Update"},
+       {"subjectId", nullptr},
+       {"subjectKey", "dezember-update"},
+       {"subjectTitle", "Das Dezember-Update"},
+       {"actorName", nullptr},
+       {"detail", nullptr},
+       {"count", 1},
+       {"path", nullptr},
+       {"read", false},
+       {"createdAt", "2026-12-01T10:00:00+01:00"},
        {"updatedAt", "2026-12-01T10:00:00+01:00"}},
   });
 
@@ -192,8 +300,12 @@ void add_public_routes(httplib::Server& server, Community& c) {
                    ++total;
                  }
                  const std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "activity";
-                 return send_json(res, json{{"category", c.category_record(cat)}, {"threads", threads},
-                                            {"sort", sort}, {"page", page}, {"size", size}, {"total", total}});
+                 return send_json(res, json{{"category", c.category_record(cat)},
+                                            {"threads", threads},
+                                            {"sort", sort},
+                                            {"page", page},
+                                            {"size", size},
+                                            {"total", total}});
                }
                refuse(res, 404, "Category not found");
              });
@@ -203,8 +315,12 @@ void add_forum_routes(httplib::Server& server, Community& c) {
   const std::string base = R"(/api/community/games/([^/]+)/forum)";
   server.Get(base + "/me", [](const httplib::Request& req, httplib::Response& res) {
     if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
-    send_json(res, json{{"username", kPlayer}, {"team", false}, {"canWrite", true}, {"reason", nullptr},
-                        {"blockedUntil", nullptr}, {"hasPosted", true}});
+    send_json(res, json{{"username", kPlayer},
+                        {"team", false},
+                        {"canWrite", true},
+                        {"reason", nullptr},
+                        {"blockedUntil", nullptr},
+                        {"hasPosted", true}});
   });
   server.Get(base + R"(/threads/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(c.mutex);
@@ -220,15 +336,22 @@ void add_forum_routes(httplib::Server& server, Community& c) {
       replies.push_back(c.reply_record(all[static_cast<std::size_t>(i)]));
     }
     const bool locked = (*thread)["locked"];
-    json viewer = {{"canReply", !locked}, {"cannotReplyReason", locked ? json("LOCKED") : json(nullptr)},
-                   {"canVote", (*thread)["category"]["kind"] == "IDEAS"}, {"voted", (*thread)["voted"]}};
-    send_json(res, json{{"thread", c.detail_record(*thread)}, {"replies", replies}, {"page", page},
-                        {"size", kRepliesPerPage}, {"total", total}, {"viewer", viewer}});
+    json viewer = {{"canReply", !locked},
+                   {"cannotReplyReason", locked ? json("LOCKED") : json(nullptr)},
+                   {"canVote", (*thread)["category"]["kind"] == "IDEAS"},
+                   {"voted", (*thread)["voted"]}};
+    send_json(res, json{{"thread", c.detail_record(*thread)},
+                        {"replies", replies},
+                        {"page", page},
+                        {"size", kRepliesPerPage},
+                        {"total", total},
+                        {"viewer", viewer}});
   });
   server.Post(base + "/threads", [&c](const httplib::Request& req, httplib::Response& res) {
     if (!is_sample_game(req)) return refuse(res, 404, "Game not found");
     const json body = parse_body(req);
-    const std::string title = body.value("title", ""), text = body.value("body", ""), category = body.value("category", "");
+    const std::string title = body.value("title", ""), text = body.value("body", ""),
+                      category = body.value("category", "");
     if (title.empty() || text.empty()) return refuse(res, 400, "Title and body must not be empty");
     std::lock_guard lock(c.mutex);
     const json* cat = nullptr;
@@ -236,19 +359,32 @@ void add_forum_routes(httplib::Server& server, Community& c) {
     if (!cat) return refuse(res, 404, "Category not found");
     const std::string now = now_utc();
     const bool ideas = (*cat)["kind"] == "IDEAS";
-    c.threads.push_back({{"id", c.next_id++}, {"slug", "thema-" + std::to_string(c.next_id)},
-                         {"category", {{"slug", (*cat)["slug"]}, {"name", (*cat)["name"]}, {"kind", (*cat)["kind"]}}},
-                         {"title", title}, {"body", text}, {"author", author(kPlayer, false)}, {"state", "VISIBLE"},
-                         {"createdAt", now}, {"editedAt", nullptr}, {"lastActivityAt", now}, {"voteCount", 0},
-                         {"ideaStatus", ideas ? json("OPEN") : json(nullptr)}, {"pinned", false}, {"locked", false},
-                         {"moderationReason", nullptr}, {"voted", false}, {"replies", json::array()}});
+    c.threads.push_back(
+        {{"id", c.next_id++},
+         {"slug", "thema-" + std::to_string(c.next_id)},
+         {"category", {{"slug", (*cat)["slug"]}, {"name", (*cat)["name"]}, {"kind", (*cat)["kind"]}}},
+         {"title", title},
+         {"body", text},
+         {"author", author(kPlayer, false)},
+         {"state", "VISIBLE"},
+         {"createdAt", now},
+         {"editedAt", nullptr},
+         {"lastActivityAt", now},
+         {"voteCount", 0},
+         {"ideaStatus", ideas ? json("OPEN") : json(nullptr)},
+         {"pinned", false},
+         {"locked", false},
+         {"moderationReason", nullptr},
+         {"voted", false},
+         {"replies", json::array()}});
     send_json(res, c.detail_record(c.threads.back()), 201);
   });
   server.Patch(base + R"(/threads/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(c.mutex);
     json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
     if (!thread) return refuse(res, 404, "Thread not found");
-    if ((*thread)["author"]["name"] != kPlayer) return refuse(res, 403, "Only the author may edit this thread");
+    if ((*thread)["author"]["name"] != kPlayer)
+      return refuse(res, 403, "Only the author may edit this thread");
     const json body = parse_body(req);
     if (body.contains("title")) (*thread)["title"] = body["title"];
     if (body.contains("body")) (*thread)["body"] = body["body"];
@@ -260,54 +396,65 @@ void add_forum_routes(httplib::Server& server, Community& c) {
     const int64_t id = std::stoll(req.matches[2]);
     for (auto it = c.threads.begin(); is_sample_game(req) && it != c.threads.end(); ++it) {
       if ((*it)["id"] != id) continue;
-      if ((*it)["author"]["name"] != kPlayer) return refuse(res, 403, "Only the author may delete this thread");
+      if ((*it)["author"]["name"] != kPlayer)
+        return refuse(res, 403, "Only the author may delete this thread");
       c.threads.erase(it);
       res.status = 204;
       return;
     }
     refuse(res, 404, "Thread not found");
   });
-  server.Post(base + R"(/threads/(-?\d+)/replies)", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
-    if (!thread) return refuse(res, 404, "Thread not found");
-    if ((*thread)["locked"] == true) return refuse(res, 409, "Thread is locked");
-    const std::string text = parse_body(req).value("body", "");
-    if (text.find_first_not_of(" \t\n") == std::string::npos) return refuse(res, 400, "Body must not be empty");
-    const std::string now = now_utc();
-    (*thread)["replies"].push_back({{"id", c.next_id++}, {"author", author(kPlayer, false)}, {"body", text},
-                                    {"state", "VISIBLE"}, {"createdAt", now}, {"editedAt", nullptr},
-                                    {"moderationReason", nullptr}});
-    (*thread)["lastActivityAt"] = now;
-    send_json(res, c.reply_record((*thread)["replies"].back()), 201);
-  });
-  server.Patch(base + R"(/threads/(-?\d+)/replies/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
-    if (!thread) return refuse(res, 404, "Thread not found");
-    for (json& reply : (*thread)["replies"]) {
-      if (reply["id"] != std::stoll(req.matches[3])) continue;
-      if (reply["author"]["name"] != kPlayer) return refuse(res, 403, "Only the author may edit this reply");
-      reply["body"] = parse_body(req).value("body", "");
-      reply["editedAt"] = now_utc();
-      return send_json(res, c.reply_record(reply));
-    }
-    refuse(res, 404, "Reply not found");
-  });
-  server.Delete(base + R"(/threads/(-?\d+)/replies/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
-    if (!thread) return refuse(res, 404, "Thread not found");
-    json& replies = (*thread)["replies"];
-    for (auto it = replies.begin(); it != replies.end(); ++it) {
-      if ((*it)["id"] != std::stoll(req.matches[3])) continue;
-      if ((*it)["author"]["name"] != kPlayer) return refuse(res, 403, "Only the author may delete this reply");
-      replies.erase(it);
-      res.status = 204;
-      return;
-    }
-    refuse(res, 404, "Reply not found");
-  });
+  server.Post(base + R"(/threads/(-?\d+)/replies)",
+              [&c](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(c.mutex);
+                json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
+                if (!thread) return refuse(res, 404, "Thread not found");
+                if ((*thread)["locked"] == true) return refuse(res, 409, "Thread is locked");
+                const std::string text = parse_body(req).value("body", "");
+                if (text.find_first_not_of(" \t\n") == std::string::npos)
+                  return refuse(res, 400, "Body must not be empty");
+                const std::string now = now_utc();
+                (*thread)["replies"].push_back({{"id", c.next_id++},
+                                                {"author", author(kPlayer, false)},
+                                                {"body", text},
+                                                {"state", "VISIBLE"},
+                                                {"createdAt", now},
+                                                {"editedAt", nullptr},
+                                                {"moderationReason", nullptr}});
+                (*thread)["lastActivityAt"] = now;
+                send_json(res, c.reply_record((*thread)["replies"].back()), 201);
+              });
+  server.Patch(base + R"(/threads/(-?\d+)/replies/(-?\d+))",
+               [&c](const httplib::Request& req, httplib::Response& res) {
+                 std::lock_guard lock(c.mutex);
+                 json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
+                 if (!thread) return refuse(res, 404, "Thread not found");
+                 for (json& reply : (*thread)["replies"]) {
+                   if (reply["id"] != std::stoll(req.matches[3])) continue;
+                   if (reply["author"]["name"] != kPlayer)
+                     return refuse(res, 403, "Only the author may edit this reply");
+                   reply["body"] = parse_body(req).value("body", "");
+                   reply["editedAt"] = now_utc();
+                   return send_json(res, c.reply_record(reply));
+                 }
+                 refuse(res, 404, "Reply not found");
+               });
+  server.Delete(base + R"(/threads/(-?\d+)/replies/(-?\d+))",
+                [&c](const httplib::Request& req, httplib::Response& res) {
+                  std::lock_guard lock(c.mutex);
+                  json* thread = is_sample_game(req) ? c.find_thread(std::stoll(req.matches[2])) : nullptr;
+                  if (!thread) return refuse(res, 404, "Thread not found");
+                  json& replies = (*thread)["replies"];
+                  for (auto it = replies.begin(); it != replies.end(); ++it) {
+                    if ((*it)["id"] != std::stoll(req.matches[3])) continue;
+                    if ((*it)["author"]["name"] != kPlayer)
+                      return refuse(res, 403, "Only the author may delete this reply");
+                    replies.erase(it);
+                    res.status = 204;
+                    return;
+                  }
+                  refuse(res, 404, "Reply not found");
+                });
   auto vote = [&c](bool add) {
     return [&c, add](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(c.mutex);
@@ -350,11 +497,19 @@ void add_feedback_routes(httplib::Server& server, Community& c) {
     std::lock_guard lock(c.mutex);
     const std::string now = now_utc();
     const int64_t id = c.next_id++;
-    c.feedback.push_back({{"id", id}, {"gameId", kGameId}, {"gameName", kGameName},
+    c.feedback.push_back({{"id", id},
+                          {"gameId", kGameId},
+                          {"gameName", kGameName},
                           {"versionName", body.contains("versionSlug") ? body["versionSlug"] : json(nullptr)},
-                          {"operatingSystem", nullptr}, {"source", body.value("source", "GAME")}, {"status", "NEW"},
-                          {"createdAt", now}, {"lastMessageAt", now}, {"comment", text}, {"hasBundle", false},
-                          {"messages", json::array()}, {"unreadReplies", 0}});
+                          {"operatingSystem", nullptr},
+                          {"source", body.value("source", "GAME")},
+                          {"status", "NEW"},
+                          {"createdAt", now},
+                          {"lastMessageAt", now},
+                          {"comment", text},
+                          {"hasBundle", false},
+                          {"messages", json::array()},
+                          {"unreadReplies", 0}});
     send_json(res, json{{"id", id}}, 201);
   });
   server.Get(R"(/api/users/me/feedback/(-?\d+))", [&c](const httplib::Request& req, httplib::Response& res) {
@@ -363,25 +518,28 @@ void add_feedback_routes(httplib::Server& server, Community& c) {
     if (!entry) return refuse(res, 404, "Feedback not found");
     send_json(res, json{{"feedback", c.feedback_record(*entry)}, {"messages", (*entry)["messages"]}});
   });
-  server.Post(R"(/api/users/me/feedback/(-?\d+)/messages)", [&c](const httplib::Request& req, httplib::Response& res) {
+  server.Post(R"(/api/users/me/feedback/(-?\d+)/messages)", [&c](const httplib::Request& req,
+                                                                 httplib::Response& res) {
     std::lock_guard lock(c.mutex);
     json* entry = c.find_feedback(std::stoll(req.matches[1]));
     if (!entry) return refuse(res, 404, "Feedback not found");
     const std::string text = parse_body(req).value("body", "");
-    if (text.find_first_not_of(" \t\n") == std::string::npos) return refuse(res, 400, "Body must not be empty");
+    if (text.find_first_not_of(" \t\n") == std::string::npos)
+      return refuse(res, 400, "Body must not be empty");
     const std::string now = now_utc();
     (*entry)["messages"].push_back(
         {{"id", c.next_id++}, {"team", false}, {"authorName", kPlayer}, {"body", text}, {"createdAt", now}});
     (*entry)["lastMessageAt"] = now;
     send_json(res, (*entry)["messages"].back(), 201);
   });
-  server.Post(R"(/api/users/me/feedback/(-?\d+)/read)", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    json* entry = c.find_feedback(std::stoll(req.matches[1]));
-    if (!entry) return refuse(res, 404, "Feedback not found");
-    (*entry)["unreadReplies"] = 0;
-    res.status = 204;
-  });
+  server.Post(R"(/api/users/me/feedback/(-?\d+)/read)",
+              [&c](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(c.mutex);
+                json* entry = c.find_feedback(std::stoll(req.matches[1]));
+                if (!entry) return refuse(res, 404, "Feedback not found");
+                (*entry)["unreadReplies"] = 0;
+                res.status = 204;
+              });
 }
 
 void add_notification_routes(httplib::Server& server, Community& c) {
@@ -397,7 +555,9 @@ void add_notification_routes(httplib::Server& server, Community& c) {
       unread += n["read"] == false ? 1 : 0;
       if (i >= int64_t{page} * size && i < int64_t{page + 1} * size) entries.push_back(n);
     }
-    send_json(res, json{{"entries", entries}, {"unread", unread}, {"page", page}, {"size", size}, {"total", total}});
+    send_json(
+        res,
+        json{{"entries", entries}, {"unread", unread}, {"page", page}, {"size", size}, {"total", total}});
   });
   server.Get("/api/users/me/notifications/unread", [&c](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(c.mutex);
@@ -417,16 +577,17 @@ void add_notification_routes(httplib::Server& server, Community& c) {
     }
     res.status = 204;
   });
-  server.Post(R"(/api/users/me/notifications/(-?\d+)/read)", [&c](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(c.mutex);
-    for (json& n : c.notifications) {
-      if (n["id"] != std::stoll(req.matches[1])) continue;
-      n["read"] = true;
-      res.status = 204;
-      return;
-    }
-    refuse(res, 404, "Notification not found");
-  });
+  server.Post(R"(/api/users/me/notifications/(-?\d+)/read)",
+              [&c](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(c.mutex);
+                for (json& n : c.notifications) {
+                  if (n["id"] != std::stoll(req.matches[1])) continue;
+                  n["read"] = true;
+                  res.status = 204;
+                  return;
+                }
+                refuse(res, 404, "Notification not found");
+              });
 }
 
 }  // namespace

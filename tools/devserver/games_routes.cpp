@@ -68,23 +68,33 @@ SampleFile file(std::string name, std::string bytes) {
 SampleVersion version(int64_t id, int64_t game_id, const std::string& game_slug, const std::string& title,
                       const std::string& name, const std::string& channel, const std::string& created_at,
                       size_t data_size) {
-  SampleVersion v{id, game_id, game_slug, name, game_slug + "-" + name, channel, created_at,
-                  "## " + name + "\n\n- Beispielversion des Entwicklungsservers", {}};
+  SampleVersion v{id,
+                  game_id,
+                  game_slug,
+                  name,
+                  game_slug + "-" + name,
+                  channel,
+                  created_at,
+                  "## " + name + "\n\n- Beispielversion des Entwicklungsservers",
+                  {}};
   // The ticket is the player's credential for this session: the script says whether it got
   // one, never what it is. With QUORVEL_SAMPLE_REPORT set it writes what it was started with
   // to that file and plays until the file is taken away (at most a minute), so a test can see
   // the start and decide when the game ends.
-  v.files.push_back(file("bin/" + game_slug + ".sh",
-                         "#!/bin/sh\n"
-                         "ticket=keins\n"
-                         "[ -n \"$QUORVEL_TICKET\" ] && ticket=vorhanden\n"
-                         "echo \"" + title + " " + name + " läuft (Ticket: $ticket)\"\n"
-                         "report=\"$QUORVEL_SAMPLE_REPORT\"\n"
-                         "if [ -z \"$report\" ]; then sleep 60; exit 0; fi\n"
-                         "printf 'QUORVEL_API_URL=%s\\nQUORVEL_TICKET=%s\\nPWD=%s\\n' \"$QUORVEL_API_URL\" \"$ticket\" "
-                         "\"$(pwd)\" >\"$report.tmp\" && mv \"$report.tmp\" \"$report\"\n"
-                         "i=0\n"
-                         "while [ -e \"$report\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"));
+  v.files.push_back(
+      file("bin/" + game_slug + ".sh",
+           "#!/bin/sh\n"
+           "ticket=keins\n"
+           "[ -n \"$QUORVEL_TICKET\" ] && ticket=vorhanden\n"
+           "echo \"" +
+               title + " " + name +
+               " läuft (Ticket: $ticket)\"\n"
+               "report=\"$QUORVEL_SAMPLE_REPORT\"\n"
+               "if [ -z \"$report\" ]; then sleep 60; exit 0; fi\n"
+               "printf 'QUORVEL_API_URL=%s\\nQUORVEL_TICKET=%s\\nPWD=%s\\n' \"$QUORVEL_API_URL\" \"$ticket\" "
+               "\"$(pwd)\" >\"$report.tmp\" && mv \"$report.tmp\" \"$report\"\n"
+               "i=0\n"
+               "while [ -e \"$report\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"));
   v.files.push_back(file("data/world.dat", world_data(static_cast<uint64_t>(id), data_size)));
   v.files.push_back(file("README.txt", title + " " + name + "\n"));
   return v;
@@ -132,26 +142,26 @@ void add_games_routes(httplib::Server& server, const Sample&) {
     send_json(res, out);
   });
 
-  server.Get(R"(/api/games/(-?\d+)/versions/history)",
-             [versions](const httplib::Request& req, httplib::Response& res) {
-               const int64_t game_id = std::stoll(req.matches[1]);
-               const std::string channel = req.get_param_value("channel");
-               nlohmann::json out = nlohmann::json::array();
-               bool known = false;
-               // Newest first.
-               for (auto it = versions->rbegin(); it != versions->rend(); ++it) {
-                 if (it->game_id != game_id) continue;
-                 known = true;
-                 if (it->channel == channel) {
-                   out.push_back(version_json(*it, req.get_param_value("os"), req.get_param_value("architecture")));
-                 }
-               }
-               if (!known) {
-                 send_json(res, {{"error", "Game not found"}}, 404);
-                 return;
-               }
-               send_json(res, out);
-             });
+  server.Get(R"(/api/games/(-?\d+)/versions/history)", [versions](const httplib::Request& req,
+                                                                  httplib::Response& res) {
+    const int64_t game_id = std::stoll(req.matches[1]);
+    const std::string channel = req.get_param_value("channel");
+    nlohmann::json out = nlohmann::json::array();
+    bool known = false;
+    // Newest first.
+    for (auto it = versions->rbegin(); it != versions->rend(); ++it) {
+      if (it->game_id != game_id) continue;
+      known = true;
+      if (it->channel == channel) {
+        out.push_back(version_json(*it, req.get_param_value("os"), req.get_param_value("architecture")));
+      }
+    }
+    if (!known) {
+      send_json(res, {{"error", "Game not found"}}, 404);
+      return;
+    }
+    send_json(res, out);
+  });
 
   server.Get("/api/manifest", [versions](const httplib::Request& req, httplib::Response& res) {
     const std::string slug = req.get_param_value("version");
@@ -167,20 +177,21 @@ void add_games_routes(httplib::Server& server, const Sample&) {
     send_json(res, {{"error", "Version not found"}}, 404);
   });
 
-  server.Get(R"(/api/manifest/([^/]+)/file)", [versions](const httplib::Request& req, httplib::Response& res) {
-    const std::string slug = req.matches[1];
-    const std::string path = req.get_param_value("path");
-    for (const auto& v : *versions) {
-      if (v.slug != slug) continue;
-      for (const auto& f : v.files) {
-        if (f.name == path) {
-          res.set_content(f.bytes, "application/octet-stream");
-          return;
-        }
-      }
-    }
-    send_json(res, {{"error", "File not found"}}, 404);
-  });
+  server.Get(R"(/api/manifest/([^/]+)/file)",
+             [versions](const httplib::Request& req, httplib::Response& res) {
+               const std::string slug = req.matches[1];
+               const std::string path = req.get_param_value("path");
+               for (const auto& v : *versions) {
+                 if (v.slug != slug) continue;
+                 for (const auto& f : v.files) {
+                   if (f.name == path) {
+                     res.set_content(f.bytes, "application/octet-stream");
+                     return;
+                   }
+                 }
+               }
+               send_json(res, {{"error", "File not found"}}, 404);
+             });
 }
 
 }  // namespace quorvel::devserver

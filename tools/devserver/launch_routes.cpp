@@ -81,31 +81,34 @@ std::string random_ticket() {
 }
 
 // The sign-in routes hold the tokens; here any bearer token passes.
-bool has_bearer(const httplib::Request& req) { return req.get_header_value("Authorization").starts_with("Bearer "); }
+bool has_bearer(const httplib::Request& req) {
+  return req.get_header_value("Authorization").starts_with("Bearer ");
+}
 
 }  // namespace
 
 void add_launch_routes(httplib::Server& server, const Sample&) {
   auto sessions = std::make_shared<Sessions>();
 
-  server.Get(R"(/api/games/versions/([^/]+)/authorize)", [](const httplib::Request& req, httplib::Response& res) {
-    if (!has_bearer(req)) return send_json(res, {{"error", "Unauthorized"}}, 401);
-    const std::string slug = req.matches[1];
-    for (const auto& v : launchable_versions()) {
-      if (v.game_slug + "-" + v.name != slug) continue;
-      return send_json(res, {{"username", "Testspieler"},
-                             {"version",
-                              {{"id", v.id},
-                               {"gameId", v.game_id},
-                               {"gameSlug", v.game_slug},
-                               {"name", v.name},
-                               {"slug", slug},
-                               {"storagePath", "versions/" + slug},
-                               {"launchExecutable", "bin/" + v.game_slug + ".sh"},
-                               {"channel", v.channel}}}});
-    }
-    send_json(res, {{"error", "Version not found"}}, 404);
-  });
+  server.Get(R"(/api/games/versions/([^/]+)/authorize)",
+             [](const httplib::Request& req, httplib::Response& res) {
+               if (!has_bearer(req)) return send_json(res, {{"error", "Unauthorized"}}, 401);
+               const std::string slug = req.matches[1];
+               for (const auto& v : launchable_versions()) {
+                 if (v.game_slug + "-" + v.name != slug) continue;
+                 return send_json(res, {{"username", "Testspieler"},
+                                        {"version",
+                                         {{"id", v.id},
+                                          {"gameId", v.game_id},
+                                          {"gameSlug", v.game_slug},
+                                          {"name", v.name},
+                                          {"slug", slug},
+                                          {"storagePath", "versions/" + slug},
+                                          {"launchExecutable", "bin/" + v.game_slug + ".sh"},
+                                          {"channel", v.channel}}}});
+               }
+               send_json(res, {{"error", "Version not found"}}, 404);
+             });
 
   server.Post("/api/playtime/start", [sessions](const httplib::Request& req, httplib::Response& res) {
     if (!has_bearer(req)) return send_json(res, {{"error", "Unauthorized"}}, 401);

@@ -23,13 +23,21 @@ json nullable(const char* text) { return text ? json(text) : json(nullptr); }
 const json kPlatforms = json::array({"windows-x86_64", "linux-x86_64"});
 
 json post_entry(const char* slug, const char* title, const char* summary, const char* date) {
-  return {{"type", "POST"}, {"slug", slug}, {"title", title}, {"summary", nullable(summary)}, {"versionName", nullptr},
-          {"platforms", json::array()}, {"releaseNotes", nullptr}, {"date", date}};
+  return {{"type", "POST"},          {"slug", slug},
+          {"title", title},          {"summary", nullable(summary)},
+          {"versionName", nullptr},  {"platforms", json::array()},
+          {"releaseNotes", nullptr}, {"date", date}};
 }
 
 json release_entry(const char* version, const char* notes, const char* date) {
-  return {{"type", "RELEASE"}, {"slug", nullptr}, {"title", nullptr}, {"summary", nullptr}, {"versionName", version},
-          {"platforms", kPlatforms}, {"releaseNotes", nullable(notes)}, {"date", date}};
+  return {{"type", "RELEASE"},
+          {"slug", nullptr},
+          {"title", nullptr},
+          {"summary", nullptr},
+          {"versionName", version},
+          {"platforms", kPlatforms},
+          {"releaseNotes", nullable(notes)},
+          {"date", date}};
 }
 
 // Newest first, as the server lists them: 13 entries, so a page of 10 leaves a second one.
@@ -40,32 +48,47 @@ json news_entries() {
   update["platforms"] = kPlatforms;
   return json::array({
       update,
-      release_entry("0.3.1", "- Absturz nach dem Bosskampf behoben\n- Schnelleres Laden", "2026-11-15T08:00:00Z"),
-      post_entry("gamepad-vorschau", "Ein erster Blick auf die Gamepad-Steuerung", "So fliegt sich das Schiff mit dem Controller.",
-                 "2026-11-08T12:00:00+01:00"),
-      release_entry("0.3.0", "- Erster Bosskampf\n- [x] Neue Musik im Hangar\n- [ ] Bestenliste (folgt)", "2026-11-01T09:00:00Z"),
-      post_entry("herbst-fahrplan", "Unser Fahrplan für den Herbst", "Was bis Weihnachten kommt.", "2026-10-20T18:30:00+02:00"),
+      release_entry("0.3.1", "- Absturz nach dem Bosskampf behoben\n- Schnelleres Laden",
+                    "2026-11-15T08:00:00Z"),
+      post_entry("gamepad-vorschau", "Ein erster Blick auf die Gamepad-Steuerung",
+                 "So fliegt sich das Schiff mit dem Controller.", "2026-11-08T12:00:00+01:00"),
+      release_entry("0.3.0", "- Erster Bosskampf\n- [x] Neue Musik im Hangar\n- [ ] Bestenliste (folgt)",
+                    "2026-11-01T09:00:00Z"),
+      post_entry("herbst-fahrplan", "Unser Fahrplan für den Herbst", "Was bis Weihnachten kommt.",
+                 "2026-10-20T18:30:00+02:00"),
       release_entry("0.2.2", "- Speicherstände werden nicht mehr überschrieben", "2026-10-10T09:00:00Z"),
       release_entry("0.2.1", nullptr, "2026-10-03T09:00:00Z"),
-      post_entry("community-abend", "Rückblick auf den Community-Abend", nullptr, "2026-09-28T21:00:00+02:00"),
+      post_entry("community-abend", "Rückblick auf den Community-Abend", nullptr,
+                 "2026-09-28T21:00:00+02:00"),
       release_entry("0.2.0", "- Zweites Sonnensystem\n- Handel zwischen Stationen", "2026-09-15T09:00:00Z"),
-      post_entry("soundtrack", "Hinter den Kulissen: der Soundtrack", "Wie die Musik entsteht.", "2026-09-01T10:00:00+02:00"),
+      post_entry("soundtrack", "Hinter den Kulissen: der Soundtrack", "Wie die Musik entsteht.",
+                 "2026-09-01T10:00:00+02:00"),
       release_entry("0.1.1", "- Kleinere Korrekturen", "2026-08-20T09:00:00Z"),
-      post_entry("willkommen", "Willkommen bei Sternenfall", "Der Early Access beginnt.", "2026-08-01T10:00:00+02:00"),
+      post_entry("willkommen", "Willkommen bei Sternenfall", "Der Early Access beginnt.",
+                 "2026-08-01T10:00:00+02:00"),
       release_entry("0.1.0", "- Die erste spielbare Fassung", "2026-08-01T09:00:00Z"),
   });
 }
 
 json news_post(const json& entry) {
   const std::string slug = entry["slug"];
-  json post = {{"slug", slug}, {"title", entry["title"]}, {"summary", entry["summary"]},
-               {"body", "## " + entry["title"].get<std::string>() + "\n\nDas Team erzählt, was es Neues gibt.\n\n"
-                        "- [x] Erledigt\n- [ ] Noch offen\n\nMehr dazu im [Forum](https://example.invalid/forum)."},
-               {"versionName", entry["versionName"]}, {"platforms", entry["platforms"]}, {"releaseNotes", nullptr},
-               {"publishedAt", entry["date"]}, {"updatedAt", nullptr}};
+  json post = {
+      {"slug", slug},
+      {"title", entry["title"]},
+      {"summary", entry["summary"]},
+      {"body",
+       "## " + entry["title"].get<std::string>() +
+           "\n\nDas Team erzählt, was es Neues gibt.\n\n"
+           "- [x] Erledigt\n- [ ] Noch offen\n\nMehr dazu im [Forum](https://example.invalid/forum)."},
+      {"versionName", entry["versionName"]},
+      {"platforms", entry["platforms"]},
+      {"releaseNotes", nullptr},
+      {"publishedAt", entry["date"]},
+      {"updatedAt", nullptr}};
   if (slug == "dezember-update") {
-    post["body"] = "## Was ist neu?\n\nDrei neue Asteroidenfelder und ein neuer Soundtrack.\n\n"
-                   "Mehr dazu im [Forum](https://example.invalid/forum).";
+    post["body"] =
+        "## Was ist neu?\n\nDrei neue Asteroidenfelder und ein neuer Soundtrack.\n\n"
+        "Mehr dazu im [Forum](https://example.invalid/forum).";
     post["releaseNotes"] = "- Absturz nach dem Bosskampf behoben\n- Schnelleres Laden";
     post["updatedAt"] = "2026-12-02T08:30:00.250+01:00";
   }
@@ -79,15 +102,22 @@ json idea(int64_t thread_id, const char* slug, const char* title, int32_t votes)
 
 json item(const char* key, const char* title, const char* status, json ideas = json::array(),
           const char* description = nullptr) {
-  return {{"key", key}, {"title", title}, {"description", nullable(description)},
-          {"status", status}, {"ideas", std::move(ideas)}};
+  return {{"key", key},
+          {"title", title},
+          {"description", nullable(description)},
+          {"status", status},
+          {"ideas", std::move(ideas)}};
 }
 
-json milestone(const char* key, const char* title, const char* target, const char* status, const char* version,
-               json items, const char* description = nullptr) {
-  return {{"key", key}, {"title", title}, {"target", nullable(target)},
-          {"description", nullable(description)}, {"status", status},
-          {"versionName", nullable(version)}, {"items", std::move(items)}};
+json milestone(const char* key, const char* title, const char* target, const char* status,
+               const char* version, json items, const char* description = nullptr) {
+  return {{"key", key},
+          {"title", title},
+          {"target", nullable(target)},
+          {"description", nullable(description)},
+          {"status", status},
+          {"versionName", nullable(version)},
+          {"items", std::move(items)}};
 }
 
 json roadmap() {
@@ -95,33 +125,46 @@ json roadmap() {
   const json scores = idea(12, "bestenliste", "Eine Bestenliste pro Woche", 3);
   const json milestones = json::array({
       milestone("v0-3", "Version 0.3", "November 2026", "DONE", "0.3.1",
-                json::array({item("boss", "Erster Bosskampf", "DONE"), item("musik", "Neue Musik im Hangar", "DONE")}),
+                json::array({item("boss", "Erster Bosskampf", "DONE"),
+                             item("musik", "Neue Musik im Hangar", "DONE")}),
                 "Der erste große Gegner und ein **neuer Soundtrack**."),
       milestone("v0-2", "Version 0.2", "Herbst 2026", "DONE", nullptr,
                 json::array({item("handel", "Handel zwischen Stationen", "DONE")})),
       milestone("v0-4", "Version 0.4", "Frühjahr 2027", "IN_PROGRESS", nullptr,
                 json::array({item("gamepad", "Gamepad-Unterstützung", "IN_PROGRESS", json::array({gamepad}),
                                   "Alle gängigen Controller."),
-                             item("menue", "Neues Hauptmenü", "DONE"), item("tasten", "Tasten frei belegen", "PLANNED")}),
+                             item("menue", "Neues Hauptmenü", "DONE"),
+                             item("tasten", "Tasten frei belegen", "PLANNED")}),
                 "Steuerung und Komfort."),
       milestone("v0-5", "Version 0.5", "Sommer 2027", "PLANNED", nullptr,
                 json::array({item("wochen", "Wöchentliche Bestenliste", "PLANNED", json::array({scores}))})),
       milestone("vr", "VR-Modus", nullptr, "DROPPED", nullptr, json::array()),
   });
   const json later = json::array({
-      item("mehrspieler", "Mehrspieler", "PLANNED", json::array({gamepad, scores}), "Gemeinsam durch die Galaxis."),
+      item("mehrspieler", "Mehrspieler", "PLANNED", json::array({gamepad, scores}),
+           "Gemeinsam durch die Galaxis."),
       item("mods", "Unterstützung für Mods", "PLANNED"),
   });
   return {{"milestones", milestones}, {"later", later}, {"updatedAt", "2026-12-01T10:00:00+01:00"}};
 }
 
-json poll(const char* key, const char* question, const char* kind, bool allow_comment, const char* visibility) {
-  return {{"key", key}, {"question", question}, {"description", nullptr}, {"kind", kind},
+json poll(const char* key, const char* question, const char* kind, bool allow_comment,
+          const char* visibility) {
+  return {{"key", key},
+          {"question", question},
+          {"description", nullptr},
+          {"kind", kind},
           {"options", json::array({{{"key", "a"}, {"label", "Ja, unbedingt"}},
                                    {{"key", "b"}, {"label", "Vielleicht"}},
                                    {{"key", "c"}, {"label", "Eher nicht"}}})},
-          {"allowComment", allow_comment}, {"opensAt", "2026-12-01T00:00:00+01:00"}, {"closesAt", nullptr},
-          {"open", true}, {"trigger", nullptr}, {"answered", false}, {"dismissed", false}, {"results", nullptr},
+          {"allowComment", allow_comment},
+          {"opensAt", "2026-12-01T00:00:00+01:00"},
+          {"closesAt", nullptr},
+          {"open", true},
+          {"trigger", nullptr},
+          {"answered", false},
+          {"dismissed", false},
+          {"results", nullptr},
           {"resultsVisibility", visibility}};
 }
 
@@ -180,20 +223,25 @@ void add_public_news_routes(httplib::Server& server) {
     if (page < 0 || size <= 0) return refuse(res, 400, "Invalid page");
     const json all = news_entries();
     json entries = json::array();
-    for (std::size_t i = static_cast<std::size_t>(page) * size; i < all.size() && entries.size() < std::size_t(size); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(page) * size;
+         i < all.size() && entries.size() < std::size_t(size); ++i) {
       entries.push_back(all[i]);
     }
-    send_json(res, json{{"entries", entries}, {"page", page}, {"size", size},
+    send_json(res, json{{"entries", entries},
+                        {"page", page},
+                        {"size", size},
                         {"total", static_cast<int64_t>(all.size())}});
   });
-  server.Get(R"(/api/public/games/([^/]+)/news/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
-    if (req.matches[1] == kGameSlug) {
-      for (const json& entry : news_entries()) {
-        if (entry["type"] == "POST" && entry["slug"] == req.matches[2]) return send_json(res, news_post(entry));
-      }
-    }
-    refuse(res, 404, "Post not found");
-  });
+  server.Get(R"(/api/public/games/([^/]+)/news/([^/]+))",
+             [](const httplib::Request& req, httplib::Response& res) {
+               if (req.matches[1] == kGameSlug) {
+                 for (const json& entry : news_entries()) {
+                   if (entry["type"] == "POST" && entry["slug"] == req.matches[2])
+                     return send_json(res, news_post(entry));
+                 }
+               }
+               refuse(res, 404, "Post not found");
+             });
   server.Get(R"(/api/public/games/([^/]+)/roadmap)", [](const httplib::Request& req, httplib::Response& res) {
     if (req.matches[1] != kGameSlug) return refuse(res, 404, "Game not found");
     send_json(res, roadmap());
@@ -206,7 +254,8 @@ void add_poll_routes(httplib::Server& server, Polls& polls) {
     std::lock_guard lock(polls.mutex);
     send_json(res, polls.list);
   });
-  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/answer)", [&polls](const httplib::Request& req, httplib::Response& res) {
+  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/answer)", [&polls](const httplib::Request& req,
+                                                                     httplib::Response& res) {
     std::lock_guard lock(polls.mutex);
     json* poll = polls.find(req);
     if (!poll) return refuse(res, 404, "Poll not found");
@@ -216,10 +265,12 @@ void add_poll_routes(httplib::Server& server, Polls& polls) {
     if (body.is_discarded() || !body.is_object()) body = json::object();
     const json chosen = body.value("options", json::array());
     if (!chosen.is_array() || chosen.empty()) return refuse(res, 400, "Choose at least one answer");
-    if ((*poll)["kind"] == "SINGLE" && chosen.size() != 1) return refuse(res, 400, "Choose exactly one answer");
+    if ((*poll)["kind"] == "SINGLE" && chosen.size() != 1)
+      return refuse(res, 400, "Choose exactly one answer");
     if (body.contains("comment") && body["comment"].is_string()) {
       if ((*poll)["allowComment"] == false) return refuse(res, 400, "This poll takes no comment");
-      if (body["comment"].get<std::string>().size() > 500) return refuse(res, 400, "Comment must not exceed 500 characters");
+      if (body["comment"].get<std::string>().size() > 500)
+        return refuse(res, 400, "Comment must not exceed 500 characters");
     }
     for (const json& key : chosen) {
       bool known = false;
@@ -233,19 +284,21 @@ void add_poll_routes(httplib::Server& server, Polls& polls) {
       votes.push_back(count);
     }
     (*poll)["answered"] = true;
-    if ((*poll)["resultsVisibility"] == "AFTER_ANSWER") (*poll)["results"] = results((*poll)["options"], 22, votes);
+    if ((*poll)["resultsVisibility"] == "AFTER_ANSWER")
+      (*poll)["results"] = results((*poll)["options"], 22, votes);
     // The answer as recorded, on the log beside the request line.
     std::cerr << "poll answer " << (*poll)["key"].get<std::string>() << " "
               << json{{"options", chosen}, {"comment", body.value("comment", json(nullptr))}}.dump() << "\n";
     send_json(res, *poll);
   });
-  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/dismiss)", [&polls](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(polls.mutex);
-    json* poll = polls.find(req);
-    if (!poll) return refuse(res, 404, "Poll not found");
-    (*poll)["dismissed"] = true;
-    res.status = 204;
-  });
+  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/dismiss)",
+              [&polls](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(polls.mutex);
+                json* poll = polls.find(req);
+                if (!poll) return refuse(res, 404, "Poll not found");
+                (*poll)["dismissed"] = true;
+                res.status = 204;
+              });
 }
 
 }  // namespace

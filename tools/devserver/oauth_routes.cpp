@@ -129,11 +129,10 @@ void add_oauth_routes(httplib::Server& server, const Sample&) {
       res.status = 401;
       return;
     }
-    res.set_content(nlohmann::json{{"email", "spieler@quorvel.test"},
-                                   {"username", "Testspieler"},
-                                   {"roles", {"PLAYER"}}}
-                        .dump(),
-                    "application/json");
+    res.set_content(
+        nlohmann::json{{"email", "spieler@quorvel.test"}, {"username", "Testspieler"}, {"roles", {"PLAYER"}}}
+            .dump(),
+        "application/json");
   });
 
   server.Get("/api/users/me/playtime", [signed_in](const httplib::Request& req, httplib::Response& res) {
@@ -141,12 +140,11 @@ void add_oauth_routes(httplib::Server& server, const Sample&) {
       res.status = 401;
       return;
     }
-    res.set_content(nlohmann::json{{"games",
-                                    {{{"gameId", 1},
-                                      {"gameName", "Sternenfall"},
-                                      {"totalDurationInSeconds", 5400}}}}}
-                        .dump(),
-                    "application/json");
+    res.set_content(
+        nlohmann::json{
+            {"games", {{{"gameId", 1}, {"gameName", "Sternenfall"}, {"totalDurationInSeconds", 5400}}}}}
+            .dump(),
+        "application/json");
   });
 
   server.Post("/api/auth/logout", [sessions](const httplib::Request& req, httplib::Response& res) {

@@ -7,7 +7,7 @@ namespace quorvel::devserver {
 
 // Every group of sample routes registers itself here; main() calls them all.
 struct Sample {
-  std::string base_url;  // http://127.0.0.1:PORT, known once the port is bound
+  std::string base_url;     // http://127.0.0.1:PORT, known once the port is bound
   std::string updates_dir;  // --updates: the release feed's folder, or empty
 };
 

@@ -38,14 +38,15 @@ void add_update_routes(httplib::Server& server, const Sample& sample) {
     res.set_content(feed, "application/json");
   });
   // Plain names only: nothing outside the folder is ever served.
-  server.Get(R"(/downloads/([A-Za-z0-9][A-Za-z0-9._-]*))", [&sample](const httplib::Request& req, httplib::Response& res) {
-    std::string body;
-    if (!read_whole(sample.updates_dir + "/" + req.matches[1].str(), body)) {
-      res.status = 404;
-      return;
-    }
-    res.set_content(body, "application/octet-stream");
-  });
+  server.Get(R"(/downloads/([A-Za-z0-9][A-Za-z0-9._-]*))",
+             [&sample](const httplib::Request& req, httplib::Response& res) {
+               std::string body;
+               if (!read_whole(sample.updates_dir + "/" + req.matches[1].str(), body)) {
+                 res.status = 404;
+                 return;
+               }
+               res.set_content(body, "application/octet-stream");
+             });
 }
 
 }  // namespace quorvel::devserver

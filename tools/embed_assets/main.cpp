@@ -32,8 +32,8 @@ std::string read_all(const fs::path& path) {
 std::string compress(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
     out << "quorvel::context::AssetTable " << function << "() {\n"
         << "  quorvel::context::AssetTable table;\n";
     for (const auto& [key, b] : keys) {
-      out << "  table.add_static(\"" << escaped(key) << "\", std::span<const std::uint8_t>(kBody"
-          << b << "));\n";
+      out << "  table.add_static(\"" << escaped(key) << "\", std::span<const std::uint8_t>(kBody" << b
+          << "));\n";
     }
     out << "  return table;\n}\n";
     if (!ns.empty()) out << "\n}  // namespace " << ns << "\n";

@@ -23,8 +23,8 @@ using Fail = std::unexpected<std::string_view>;
 
 bool is_unicode_space(uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
 }
 
 // Length of the white-space character at the start of s, or 0. Only the sequences of the
@@ -218,8 +218,8 @@ std::expected<DateTime, std::string_view> parse_rfc3339(std::string_view s) {
   if (*y < kMinYear || *y > kMaxYear || *d > days_in_month(*y, *mo)) return Fail(kOutOfRange);
   if (offset <= -86400 || offset >= 86400) return Fail(kOutOfRange);
   // The instant itself (local time minus the offset) must stay inside the calendar.
-  const int64_t local = days_from_civil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 +
-                        (*sec == 60 ? 59 : *sec);
+  const int64_t local =
+      days_from_civil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 + (*sec == 60 ? 59 : *sec);
   const int64_t utc = local - offset;
   if (utc < days_from_civil(kMinYear, 1, 1) * 86400 ||
       utc > days_from_civil(kMaxYear, 12, 31) * 86400 + 86399) {

@@ -9,11 +9,11 @@ namespace quorvel::api::json {
 
 struct DateTime {
   int32_t year = 1970;
-  uint8_t month = 1;   // 1..12
-  uint8_t day = 1;     // 1..31, valid for the month
-  uint8_t hour = 0;    // 0..23
-  uint8_t minute = 0;  // 0..59
-  uint8_t second = 0;  // 0..60; 60 is a leap second
+  uint8_t month = 1;           // 1..12
+  uint8_t day = 1;             // 1..31, valid for the month
+  uint8_t hour = 0;            // 0..23
+  uint8_t minute = 0;          // 0..59
+  uint8_t second = 0;          // 0..60; 60 is a leap second
   uint32_t nanosecond = 0;     // 0..999999999
   int32_t offset_seconds = 0;  // local time minus UTC, as sent; |offset| < 24 h
 

@@ -109,12 +109,24 @@ void append_quoted(std::string& out, std::string_view text) {
     uint32_t cp = 0;
     const size_t len = decode_utf8(text, i, cp);
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (shown_escaped(cp)) {
           out += "\\u{";
@@ -138,9 +150,12 @@ void append_quoted(std::string& out, std::string_view text) {
 
 std::string number_found(const Number& n) {
   switch (n.kind) {
-    case Number::Kind::Unsigned: return "integer `" + std::to_string(n.u) + "`";
-    case Number::Kind::Negative: return "integer `" + std::to_string(n.i) + "`";
-    case Number::Kind::Float: break;
+    case Number::Kind::Unsigned:
+      return "integer `" + std::to_string(n.u) + "`";
+    case Number::Kind::Negative:
+      return "integer `" + std::to_string(n.i) + "`";
+    case Number::Kind::Float:
+      break;
   }
   return "floating point `" + format_float(n.f) + "`";
 }
@@ -334,14 +349,30 @@ bool Reader::parse_string(std::string_view& out) {
     ++cur_;
     if (cur_ == end_) return fail_here(kEofWhileParsingString);
     switch (*cur_++) {
-      case '"': scratch_.push_back('"'); break;
-      case '\\': scratch_.push_back('\\'); break;
-      case '/': scratch_.push_back('/'); break;
-      case 'b': scratch_.push_back('\b'); break;
-      case 'f': scratch_.push_back('\f'); break;
-      case 'n': scratch_.push_back('\n'); break;
-      case 'r': scratch_.push_back('\r'); break;
-      case 't': scratch_.push_back('\t'); break;
+      case '"':
+        scratch_.push_back('"');
+        break;
+      case '\\':
+        scratch_.push_back('\\');
+        break;
+      case '/':
+        scratch_.push_back('/');
+        break;
+      case 'b':
+        scratch_.push_back('\b');
+        break;
+      case 'f':
+        scratch_.push_back('\f');
+        break;
+      case 'n':
+        scratch_.push_back('\n');
+        break;
+      case 'r':
+        scratch_.push_back('\r');
+        break;
+      case 't':
+        scratch_.push_back('\t');
+        break;
       case 'u': {
         std::string_view failure;
         uint32_t n = 0;
@@ -361,7 +392,8 @@ bool Reader::parse_string(std::string_view& out) {
         append_utf8(scratch_, n);
         break;
       }
-      default: return fail_here(kInvalidEscape);
+      default:
+        return fail_here(kInvalidEscape);
     }
     start = cur_;
   }
@@ -382,8 +414,10 @@ bool Reader::scan_number(bool negative, bool skipping, Number* out) {
     significand = static_cast<uint64_t>(first - '0');
     while (is_digit(peek())) {
       const auto digit = static_cast<uint64_t>(*cur_ - '0');
-      if (significand > (std::numeric_limits<uint64_t>::max() - digit) / 10) is_float = true;
-      else significand = significand * 10 + digit;
+      if (significand > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+        is_float = true;
+      else
+        significand = significand * 10 + digit;
       ++cur_;
     }
   } else {
@@ -445,7 +479,15 @@ bool Reader::skip_string() {
     ++cur_;
     if (cur_ == end_) return fail_here(kEofWhileParsingString);
     switch (*cur_++) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
       case 'u': {
         // A skipped string is not decoded, so its surrogates are not paired up.
         std::string_view failure;
@@ -453,7 +495,8 @@ bool Reader::skip_string() {
         if (!read_hex4(cur_, end_, n, failure)) return fail_here(failure);
         break;
       }
-      default: return fail_here(kInvalidEscape);
+      default:
+        return fail_here(kInvalidEscape);
     }
   }
 }
@@ -468,11 +511,26 @@ bool Reader::skip_value() {
     if (c < 0) return fail_peek(kEofWhileParsingValue);
     char frame = 0;
     switch (c) {
-      case 'n': advance(); if (!parse_ident("ull")) return false; break;
-      case 't': advance(); if (!parse_ident("rue")) return false; break;
-      case 'f': advance(); if (!parse_ident("alse")) return false; break;
-      case '-': advance(); if (!scan_number(true, true, nullptr)) return false; break;
-      case '"': advance(); if (!skip_string()) return false; break;
+      case 'n':
+        advance();
+        if (!parse_ident("ull")) return false;
+        break;
+      case 't':
+        advance();
+        if (!parse_ident("rue")) return false;
+        break;
+      case 'f':
+        advance();
+        if (!parse_ident("alse")) return false;
+        break;
+      case '-':
+        advance();
+        if (!scan_number(true, true, nullptr)) return false;
+        break;
+      case '"':
+        advance();
+        if (!skip_string()) return false;
+        break;
       case '[':
       case '{':
         if (enclosing != 0) frames_.push_back(enclosing);
@@ -571,18 +629,38 @@ bool Reader::fail_invalid_type(Expecting expecting) {
   Number number;
   std::string_view text;
   switch (peek_after_whitespace()) {
-    case 'n': advance(); if (!parse_ident("ull")) return false; found = "null"; break;
-    case 't': advance(); if (!parse_ident("rue")) return false; found = "boolean `true`"; break;
-    case 'f': advance(); if (!parse_ident("alse")) return false; found = "boolean `false`"; break;
-    case '-': advance(); if (!parse_number(true, number)) return false; found = number_found(number); break;
+    case 'n':
+      advance();
+      if (!parse_ident("ull")) return false;
+      found = "null";
+      break;
+    case 't':
+      advance();
+      if (!parse_ident("rue")) return false;
+      found = "boolean `true`";
+      break;
+    case 'f':
+      advance();
+      if (!parse_ident("alse")) return false;
+      found = "boolean `false`";
+      break;
+    case '-':
+      advance();
+      if (!parse_number(true, number)) return false;
+      found = number_found(number);
+      break;
     case '"':
       advance();
       if (!parse_string(text)) return false;
       found = "string ";
       append_quoted(found, text);
       break;
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
     default:
       if (!is_digit(peek())) return fail_peek(kExpectedValue);
       if (!parse_number(false, number)) return false;

@@ -40,7 +40,8 @@ struct Number {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()) {}
+  explicit Reader(std::string_view text)
+      : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 

@@ -6,13 +6,11 @@ std::string duplicate_field_text(std::string_view key) {
   return "duplicate field `" + std::string(key) + "`";
 }
 
-std::string missing_field_text(std::string_view key) {
-  return "missing field `" + std::string(key) + "`";
-}
+std::string missing_field_text(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 
 std::string invalid_length_text(size_t index, std::string_view record, size_t count) {
-  return "invalid length " + std::to_string(index) + ", expected struct " + std::string(record) +
-         " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+  return "invalid length " + std::to_string(index) + ", expected struct " + std::string(record) + " with " +
+         std::to_string(count) + (count == 1 ? " element" : " elements");
 }
 
 std::string unknown_variant_text(std::string_view name, std::span<const std::string_view> names) {

@@ -167,11 +167,10 @@ bool read_keyed(Reader& r, R& out, uint64_t& seen) {
 
 // 0: the key names no field; 1: its field was read; 2: failure.
 template <class R, size_t... I>
-int read_field_by_key(Reader& r, R& out, std::string_view key, uint64_t& seen,
-                      std::index_sequence<I...>) {
+int read_field_by_key(Reader& r, R& out, std::string_view key, uint64_t& seen, std::index_sequence<I...>) {
   int result = 0;
   (void)((key_equals(key, field_at<R, I>().key) ? (result = read_keyed<R, I>(r, out, seen) ? 1 : 2, true)
-                                                 : false) ||
+                                                : false) ||
          ...);
   return result;
 }
@@ -282,7 +281,8 @@ bool read_integer(Reader& r, I& out, std::string_view description) {
       if (n.i < std::numeric_limits<I>::min()) break;
       out = static_cast<I>(n.i);
       return true;
-    case Number::Kind::Float: break;
+    case Number::Kind::Float:
+      break;
   }
   return r.fail_number(n, {description});
 }

@@ -9,10 +9,10 @@ namespace {
 
 constexpr rest::Operation<rest::AvailableGamesError, std::vector<GameResponse>> kAvailableGames{
     "GET", "/api/games", rest::Auth::Bearer};
-constexpr rest::Operation<rest::AvailableVersionsError, std::vector<GameVersionResponse>>
-    kAvailableVersions{"GET", "/api/games/versions", rest::Auth::Bearer};
-constexpr rest::Operation<rest::VersionHistoryError, std::vector<GameVersionResponse>>
-    kVersionHistory{"GET", "/api/games/{gameId}/versions/history", rest::Auth::Bearer};
+constexpr rest::Operation<rest::AvailableVersionsError, std::vector<GameVersionResponse>> kAvailableVersions{
+    "GET", "/api/games/versions", rest::Auth::Bearer};
+constexpr rest::Operation<rest::VersionHistoryError, std::vector<GameVersionResponse>> kVersionHistory{
+    "GET", "/api/games/{gameId}/versions/history", rest::Auth::Bearer};
 constexpr rest::Operation<rest::AuthorizeLaunchError, LaunchAuthorizationResponse> kAuthorizeLaunch{
     "GET", "/api/games/versions/{versionSlug}/authorize", rest::Auth::Bearer};
 
@@ -38,10 +38,9 @@ Call<std::vector<GameVersionResponse>, rest::VersionHistoryError> version_histor
       rest::QueryPairs().add("os", os).add("architecture", architecture).add("channel", channel));
 }
 
-Call<LaunchAuthorizationResponse, rest::AuthorizeLaunchError> authorize_launch(
-    Configuration config, std::string version_slug) {
-  return rest::execute(kAuthorizeLaunch, std::move(config),
-                       {rest::encode_path_segment(version_slug)});
+Call<LaunchAuthorizationResponse, rest::AuthorizeLaunchError> authorize_launch(Configuration config,
+                                                                               std::string version_slug) {
+  return rest::execute(kAuthorizeLaunch, std::move(config), {rest::encode_path_segment(version_slug)});
 }
 
 }  // namespace quorvel::api::operations

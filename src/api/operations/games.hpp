@@ -12,7 +12,7 @@ Call<std::vector<GameVersionResponse>, rest::AvailableVersionsError> available_v
 Call<std::vector<GameVersionResponse>, rest::VersionHistoryError> version_history(
     Configuration config, int64_t game_id, std::string os, std::optional<std::string> architecture,
     std::string channel);
-Call<LaunchAuthorizationResponse, rest::AuthorizeLaunchError> authorize_launch(
-    Configuration config, std::string version_slug);
+Call<LaunchAuthorizationResponse, rest::AuthorizeLaunchError> authorize_launch(Configuration config,
+                                                                               std::string version_slug);
 
 }  // namespace quorvel::api::operations

@@ -16,16 +16,13 @@ constexpr rest::Operation<rest::DownloadFileByPathError, rest::RawAnswer> kDownl
 
 Call<std::vector<ManifestEntry>, rest::GetManifestError> get_manifest(Configuration config,
                                                                       std::string version) {
-  return rest::execute(kGetManifest, std::move(config), {},
-                       rest::QueryPairs().add("version", version));
+  return rest::execute(kGetManifest, std::move(config), {}, rest::QueryPairs().add("version", version));
 }
 
 Call<void, rest::DownloadFileByPathError> download_file_by_path(Configuration config,
-                                                                std::string version_slug,
-                                                                std::string path,
+                                                                std::string version_slug, std::string path,
                                                                 rest::RawBodySink sink) {
-  return rest::execute(kDownloadFileByPath, std::move(config),
-                       {rest::encode_path_segment(version_slug)},
+  return rest::execute(kDownloadFileByPath, std::move(config), {rest::encode_path_segment(version_slug)},
                        rest::QueryPairs().add("path", path), std::nullopt, std::move(sink));
 }
 

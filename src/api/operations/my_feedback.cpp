@@ -7,8 +7,8 @@ namespace quorvel::api::operations {
 
 namespace {
 
-constexpr rest::Operation<rest::ListMyFeedbackError, std::vector<MyFeedbackResponse>>
-    kListMyFeedback{"GET", "/api/users/me/feedback", rest::Auth::Bearer};
+constexpr rest::Operation<rest::ListMyFeedbackError, std::vector<MyFeedbackResponse>> kListMyFeedback{
+    "GET", "/api/users/me/feedback", rest::Auth::Bearer};
 constexpr rest::Operation<rest::SendFeedbackError, FeedbackCreatedResponse> kSendFeedback{
     "POST", "/api/users/me/feedback", rest::Auth::Bearer};
 constexpr rest::Operation<rest::GetMyFeedbackError, MyFeedbackDetailResponse> kGetMyFeedback{
@@ -20,8 +20,7 @@ constexpr rest::Operation<rest::MarkMyFeedbackReadError, rest::NoAnswer> kMarkMy
 
 }  // namespace
 
-Call<std::vector<MyFeedbackResponse>, rest::ListMyFeedbackError> list_my_feedback(
-    Configuration config) {
+Call<std::vector<MyFeedbackResponse>, rest::ListMyFeedbackError> list_my_feedback(Configuration config) {
   return rest::execute(kListMyFeedback, std::move(config), {});
 }
 
@@ -36,17 +35,14 @@ Call<MyFeedbackDetailResponse, rest::GetMyFeedbackError> get_my_feedback(Configu
   return rest::execute(kGetMyFeedback, std::move(config), {rest::encode_path_segment(feedback_id)});
 }
 
-Call<FeedbackMessageResponse, rest::AnswerTeamError> answer_team(Configuration config,
-                                                                 int64_t feedback_id,
+Call<FeedbackMessageResponse, rest::AnswerTeamError> answer_team(Configuration config, int64_t feedback_id,
                                                                  BodyRequest request) {
   return rest::execute(kAnswerTeam, std::move(config), {rest::encode_path_segment(feedback_id)}, {},
                        rest::json_body(request, rest::write_body_request));
 }
 
-Call<void, rest::MarkMyFeedbackReadError> mark_my_feedback_read(Configuration config,
-                                                                int64_t feedback_id) {
-  return rest::execute(kMarkMyFeedbackRead, std::move(config),
-                       {rest::encode_path_segment(feedback_id)});
+Call<void, rest::MarkMyFeedbackReadError> mark_my_feedback_read(Configuration config, int64_t feedback_id) {
+  return rest::execute(kMarkMyFeedbackRead, std::move(config), {rest::encode_path_segment(feedback_id)});
 }
 
 }  // namespace quorvel::api::operations

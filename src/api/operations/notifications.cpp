@@ -7,8 +7,8 @@ namespace quorvel::api::operations {
 
 namespace {
 
-constexpr rest::Operation<rest::ListNotificationsError, NotificationPageResponse>
-    kListNotifications{"GET", "/api/users/me/notifications", rest::Auth::Bearer};
+constexpr rest::Operation<rest::ListNotificationsError, NotificationPageResponse> kListNotifications{
+    "GET", "/api/users/me/notifications", rest::Auth::Bearer};
 constexpr rest::Operation<rest::CountUnreadNotificationsError, UnreadNotificationsResponse>
     kCountUnreadNotifications{"GET", "/api/users/me/notifications/unread", rest::Auth::Bearer};
 constexpr rest::Operation<rest::MarkNotificationReadError, rest::NoAnswer> kMarkNotificationRead{
@@ -18,8 +18,8 @@ constexpr rest::Operation<rest::MarkNotificationsReadError, rest::NoAnswer> kMar
 
 }  // namespace
 
-Call<NotificationPageResponse, rest::ListNotificationsError> list_notifications(
-    Configuration config, int32_t page, int32_t size) {
+Call<NotificationPageResponse, rest::ListNotificationsError> list_notifications(Configuration config,
+                                                                                int32_t page, int32_t size) {
   return rest::execute(kListNotifications, std::move(config), {},
                        rest::QueryPairs().add("page", page).add("size", size));
 }

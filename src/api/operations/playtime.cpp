@@ -22,8 +22,8 @@ Call<UserPlaytimeResponse, rest::MyPlaytimeError> my_playtime(Configuration conf
   return rest::execute(kMyPlaytime, std::move(config), {});
 }
 
-Call<StartPlaySessionResponse, rest::StartSessionError> start_session(
-    Configuration config, StartPlaySessionRequest request) {
+Call<StartPlaySessionResponse, rest::StartSessionError> start_session(Configuration config,
+                                                                      StartPlaySessionRequest request) {
   return rest::execute(kStartSession, std::move(config), {}, {},
                        rest::json_body(request, rest::write_start_play_session_request));
 }
@@ -32,8 +32,7 @@ Call<HeartbeatResponse, rest::HeartbeatError> heartbeat(Configuration config, in
   return rest::execute(kHeartbeat, std::move(config), {rest::encode_path_segment(session_id)});
 }
 
-Call<StopPlaySessionResponse, rest::StopSessionError> stop_session(Configuration config,
-                                                                   int64_t session_id) {
+Call<StopPlaySessionResponse, rest::StopSessionError> stop_session(Configuration config, int64_t session_id) {
   return rest::execute(kStopSession, std::move(config), {rest::encode_path_segment(session_id)});
 }
 

@@ -6,10 +6,9 @@
 namespace quorvel::api::operations {
 
 Call<UserPlaytimeResponse, rest::MyPlaytimeError> my_playtime(Configuration config);
-Call<StartPlaySessionResponse, rest::StartSessionError> start_session(
-    Configuration config, StartPlaySessionRequest request);
+Call<StartPlaySessionResponse, rest::StartSessionError> start_session(Configuration config,
+                                                                      StartPlaySessionRequest request);
 Call<HeartbeatResponse, rest::HeartbeatError> heartbeat(Configuration config, int64_t session_id);
-Call<StopPlaySessionResponse, rest::StopSessionError> stop_session(Configuration config,
-                                                                   int64_t session_id);
+Call<StopPlaySessionResponse, rest::StopSessionError> stop_session(Configuration config, int64_t session_id);
 
 }  // namespace quorvel::api::operations

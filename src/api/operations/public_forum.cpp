@@ -14,14 +14,13 @@ constexpr rest::Operation<rest::GetForumCategoryError, ForumThreadPageResponse> 
 
 }  // namespace
 
-Call<ForumOverviewResponse, rest::GetForumError> get_forum(Configuration config,
-                                                           std::string game_slug) {
+Call<ForumOverviewResponse, rest::GetForumError> get_forum(Configuration config, std::string game_slug) {
   return rest::execute(kGetForum, std::move(config), {rest::encode_path_segment(game_slug)});
 }
 
 Call<ForumThreadPageResponse, rest::GetForumCategoryError> get_forum_category(
-    Configuration config, std::string game_slug, std::string category,
-    std::optional<std::string> sort, std::optional<int32_t> page, std::optional<int32_t> size) {
+    Configuration config, std::string game_slug, std::string category, std::optional<std::string> sort,
+    std::optional<int32_t> page, std::optional<int32_t> size) {
   return rest::execute(kGetForumCategory, std::move(config),
                        {rest::encode_path_segment(game_slug), rest::encode_path_segment(category)},
                        rest::QueryPairs().add("sort", sort).add("page", page).add("size", size));

@@ -7,8 +7,7 @@ namespace quorvel::api::operations {
 
 namespace {
 
-constexpr rest::Operation<rest::MeError, CurrentUserResponse> kMe{"GET", "/api/users/me",
-                                                                  rest::Auth::Bearer};
+constexpr rest::Operation<rest::MeError, CurrentUserResponse> kMe{"GET", "/api/users/me", rest::Auth::Bearer};
 
 }  // namespace
 

@@ -8,15 +8,7 @@
 
 namespace quorvel::api::records {
 
-enum class NotificationKind {
-  FeedbackReply,
-  FeedbackDone,
-  ForumReply,
-  IdeaStatus,
-  NewsPost,
-  Release,
-  Poll
-};
+enum class NotificationKind { FeedbackReply, FeedbackDone, ForumReply, IdeaStatus, NewsPost, Release, Poll };
 enum class IdeaStatus { Open, UnderReview, Planned, Done, Declined };
 enum class RoadmapStatus { Planned, InProgress, Done, Dropped };
 enum class PostState { Visible, Hidden, Deleted, Removed };
@@ -38,8 +30,8 @@ struct EnumNames;
     static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__}); \
   };
 
-QUORVEL_ENUM_NAMES(NotificationKind, "FEEDBACK_REPLY", "FEEDBACK_DONE", "FORUM_REPLY",
-                   "IDEA_STATUS", "NEWS_POST", "RELEASE", "POLL")
+QUORVEL_ENUM_NAMES(NotificationKind, "FEEDBACK_REPLY", "FEEDBACK_DONE", "FORUM_REPLY", "IDEA_STATUS",
+                   "NEWS_POST", "RELEASE", "POLL")
 QUORVEL_ENUM_NAMES(IdeaStatus, "OPEN", "UNDER_REVIEW", "PLANNED", "DONE", "DECLINED")
 QUORVEL_ENUM_NAMES(RoadmapStatus, "PLANNED", "IN_PROGRESS", "DONE", "DROPPED")
 QUORVEL_ENUM_NAMES(PostState, "VISIBLE", "HIDDEN", "DELETED", "REMOVED")
@@ -63,7 +55,7 @@ namespace quorvel::api {
 
 // The reader takes the same names: string form or one-key object form, exact bytes.
 template <class E>
-requires requires { records::EnumNames<E>::names; }
+  requires requires { records::EnumNames<E>::names; }
 struct json::EnumTraits<E> {
   static constexpr auto names = records::EnumNames<E>::names;
 };

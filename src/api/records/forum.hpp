@@ -123,19 +123,17 @@ namespace quorvel::api {
 
 QUORVEL_RECORD(ForumAuthorResponse, QUORVEL_FIELD("name", name), QUORVEL_FIELD("team", team))
 QUORVEL_RECORD(ForumViewerResponse, QUORVEL_FIELD("canReply", can_reply),
-               QUORVEL_FIELD("cannotReplyReason", cannot_reply_reason),
-               QUORVEL_FIELD("canVote", can_vote), QUORVEL_FIELD("voted", voted))
+               QUORVEL_FIELD("cannotReplyReason", cannot_reply_reason), QUORVEL_FIELD("canVote", can_vote),
+               QUORVEL_FIELD("voted", voted))
 QUORVEL_RECORD(ForumCategoryRef, QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("name", name),
                QUORVEL_FIELD("kind", kind))
 QUORVEL_RECORD(ForumCategoryResponse, QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("name", name),
                QUORVEL_FIELD("description", description), QUORVEL_FIELD("kind", kind),
-               QUORVEL_FIELD("threadCount", thread_count),
-               QUORVEL_FIELD("lastActivityAt", last_activity_at))
+               QUORVEL_FIELD("threadCount", thread_count), QUORVEL_FIELD("lastActivityAt", last_activity_at))
 QUORVEL_RECORD(ForumThreadSummaryResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("slug", slug),
                QUORVEL_FIELD("categorySlug", category_slug), QUORVEL_FIELD("title", title),
                QUORVEL_FIELD("author", author), QUORVEL_FIELD("state", state),
-               QUORVEL_FIELD("createdAt", created_at),
-               QUORVEL_FIELD("lastActivityAt", last_activity_at),
+               QUORVEL_FIELD("createdAt", created_at), QUORVEL_FIELD("lastActivityAt", last_activity_at),
                QUORVEL_FIELD("replyCount", reply_count), QUORVEL_FIELD("voteCount", vote_count),
                QUORVEL_FIELD("ideaStatus", idea_status), QUORVEL_FIELD("pinned", pinned),
                QUORVEL_FIELD("locked", locked))
@@ -145,22 +143,19 @@ QUORVEL_RECORD(ForumReplyResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("autho
                QUORVEL_FIELD("mine", mine), QUORVEL_FIELD("moderationReason", moderation_reason))
 QUORVEL_RECORD(ForumThreadDetailResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("slug", slug),
                QUORVEL_FIELD("category", category), QUORVEL_FIELD("title", title),
-               QUORVEL_FIELD("body", body), QUORVEL_FIELD("author", author),
-               QUORVEL_FIELD("state", state), QUORVEL_FIELD("createdAt", created_at),
-               QUORVEL_FIELD("editedAt", edited_at),
-               QUORVEL_FIELD("lastActivityAt", last_activity_at),
-               QUORVEL_FIELD("replyCount", reply_count), QUORVEL_FIELD("voteCount", vote_count),
-               QUORVEL_FIELD("ideaStatus", idea_status), QUORVEL_FIELD("roadmapItem", roadmap_item),
-               QUORVEL_FIELD("pinned", pinned), QUORVEL_FIELD("locked", locked),
-               QUORVEL_FIELD("mine", mine), QUORVEL_FIELD("moderationReason", moderation_reason))
-QUORVEL_RECORD(ForumThreadResponse, QUORVEL_FIELD("thread", thread),
-               QUORVEL_FIELD("replies", replies), QUORVEL_FIELD("page", page),
-               QUORVEL_FIELD("size", size), QUORVEL_FIELD("total", total),
+               QUORVEL_FIELD("body", body), QUORVEL_FIELD("author", author), QUORVEL_FIELD("state", state),
+               QUORVEL_FIELD("createdAt", created_at), QUORVEL_FIELD("editedAt", edited_at),
+               QUORVEL_FIELD("lastActivityAt", last_activity_at), QUORVEL_FIELD("replyCount", reply_count),
+               QUORVEL_FIELD("voteCount", vote_count), QUORVEL_FIELD("ideaStatus", idea_status),
+               QUORVEL_FIELD("roadmapItem", roadmap_item), QUORVEL_FIELD("pinned", pinned),
+               QUORVEL_FIELD("locked", locked), QUORVEL_FIELD("mine", mine),
+               QUORVEL_FIELD("moderationReason", moderation_reason))
+QUORVEL_RECORD(ForumThreadResponse, QUORVEL_FIELD("thread", thread), QUORVEL_FIELD("replies", replies),
+               QUORVEL_FIELD("page", page), QUORVEL_FIELD("size", size), QUORVEL_FIELD("total", total),
                QUORVEL_FIELD("viewer", viewer))
 QUORVEL_RECORD(ForumThreadPageResponse, QUORVEL_FIELD("category", category),
-               QUORVEL_FIELD("threads", threads), QUORVEL_FIELD("sort", sort),
-               QUORVEL_FIELD("page", page), QUORVEL_FIELD("size", size),
-               QUORVEL_FIELD("total", total))
+               QUORVEL_FIELD("threads", threads), QUORVEL_FIELD("sort", sort), QUORVEL_FIELD("page", page),
+               QUORVEL_FIELD("size", size), QUORVEL_FIELD("total", total))
 QUORVEL_RECORD(ForumOverviewResponse, QUORVEL_FIELD("categories", categories),
                QUORVEL_FIELD("latest", latest))
 QUORVEL_RECORD(ForumMeResponse, QUORVEL_FIELD("username", username), QUORVEL_FIELD("team", team),

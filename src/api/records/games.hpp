@@ -79,33 +79,29 @@ struct StopPlaySessionResponse {
 namespace quorvel::api {
 
 QUORVEL_RECORD(GameResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("name", name),
-               QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("cover", cover),
-               QUORVEL_FIELD("tagline", tagline), QUORVEL_FIELD("description", description),
-               QUORVEL_FIELD("publicPage", public_page))
+               QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("cover", cover), QUORVEL_FIELD("tagline", tagline),
+               QUORVEL_FIELD("description", description), QUORVEL_FIELD("publicPage", public_page))
 QUORVEL_RECORD(GameVersionResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("gameId", game_id),
-               QUORVEL_FIELD("gameSlug", game_slug), QUORVEL_FIELD("name", name),
-               QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("storagePath", storage_path),
-               QUORVEL_FIELD("launchExecutable", launch_executable),
-               QUORVEL_FIELD("channel", channel),
+               QUORVEL_FIELD("gameSlug", game_slug), QUORVEL_FIELD("name", name), QUORVEL_FIELD("slug", slug),
+               QUORVEL_FIELD("storagePath", storage_path),
+               QUORVEL_FIELD("launchExecutable", launch_executable), QUORVEL_FIELD("channel", channel),
                QUORVEL_FIELD("operatingSystem", operating_system),
-               QUORVEL_FIELD("architecture", architecture),
-               QUORVEL_FIELD("releaseNotes", release_notes), QUORVEL_FIELD("createdAt", created_at))
+               QUORVEL_FIELD("architecture", architecture), QUORVEL_FIELD("releaseNotes", release_notes),
+               QUORVEL_FIELD("createdAt", created_at))
 QUORVEL_RECORD(ManifestEntry, QUORVEL_FIELD("fileName", file_name), QUORVEL_FIELD("hash", hash),
                QUORVEL_FIELD("size", size))
 QUORVEL_RECORD(LaunchAuthorizationResponse, QUORVEL_FIELD("username", username),
                QUORVEL_FIELD("version", version))
-QUORVEL_RECORD(CurrentUserResponse, QUORVEL_FIELD("email", email),
-               QUORVEL_FIELD("username", username), QUORVEL_FIELD("roles", roles))
+QUORVEL_RECORD(CurrentUserResponse, QUORVEL_FIELD("email", email), QUORVEL_FIELD("username", username),
+               QUORVEL_FIELD("roles", roles))
 QUORVEL_RECORD(GamePlaytime, QUORVEL_FIELD("gameId", game_id), QUORVEL_FIELD("gameName", game_name),
                QUORVEL_FIELD("totalDurationInSeconds", total_duration_in_seconds))
 QUORVEL_RECORD(UserPlaytimeResponse, QUORVEL_FIELD("games", games))
 QUORVEL_RECORD(StartPlaySessionResponse, QUORVEL_FIELD("sessionId", session_id),
                QUORVEL_FIELD("startTime", start_time), QUORVEL_FIELD("gameTicket", game_ticket))
 QUORVEL_RECORD(HeartbeatResponse, QUORVEL_FIELD("sessionId", session_id),
-               QUORVEL_FIELD("timestamp", timestamp),
-               QUORVEL_FIELD("durationInSeconds", duration_in_seconds))
+               QUORVEL_FIELD("timestamp", timestamp), QUORVEL_FIELD("durationInSeconds", duration_in_seconds))
 QUORVEL_RECORD(StopPlaySessionResponse, QUORVEL_FIELD("sessionId", session_id),
-               QUORVEL_FIELD("endTime", end_time),
-               QUORVEL_FIELD("durationInSeconds", duration_in_seconds))
+               QUORVEL_FIELD("endTime", end_time), QUORVEL_FIELD("durationInSeconds", duration_in_seconds))
 
 }  // namespace quorvel::api

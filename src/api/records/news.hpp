@@ -47,7 +47,7 @@ QUORVEL_RECORD(NewsPageResponse, QUORVEL_FIELD("entries", entries), QUORVEL_FIEL
 QUORVEL_RECORD(NewsPostResponse, QUORVEL_FIELD("slug", slug), QUORVEL_FIELD("title", title),
                QUORVEL_FIELD("summary", summary), QUORVEL_FIELD("body", body),
                QUORVEL_FIELD("versionName", version_name), QUORVEL_FIELD("platforms", platforms),
-               QUORVEL_FIELD("releaseNotes", release_notes),
-               QUORVEL_FIELD("publishedAt", published_at), QUORVEL_FIELD("updatedAt", updated_at))
+               QUORVEL_FIELD("releaseNotes", release_notes), QUORVEL_FIELD("publishedAt", published_at),
+               QUORVEL_FIELD("updatedAt", updated_at))
 
 }  // namespace quorvel::api

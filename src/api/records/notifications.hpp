@@ -44,12 +44,11 @@ QUORVEL_RECORD(NotificationResponse, QUORVEL_FIELD("id", id), QUORVEL_FIELD("kin
                QUORVEL_FIELD("gameName", game_name), QUORVEL_FIELD("text", text),
                QUORVEL_FIELD("subjectId", subject_id), QUORVEL_FIELD("subjectKey", subject_key),
                QUORVEL_FIELD("subjectTitle", subject_title), QUORVEL_FIELD("actorName", actor_name),
-               QUORVEL_FIELD("detail", detail), QUORVEL_FIELD("count", count),
-               QUORVEL_FIELD("path", path), QUORVEL_FIELD("read", read),
-               QUORVEL_FIELD("createdAt", created_at), QUORVEL_FIELD("updatedAt", updated_at))
-QUORVEL_RECORD(NotificationPageResponse, QUORVEL_FIELD("entries", entries),
-               QUORVEL_FIELD("unread", unread), QUORVEL_FIELD("page", page),
-               QUORVEL_FIELD("size", size), QUORVEL_FIELD("total", total))
+               QUORVEL_FIELD("detail", detail), QUORVEL_FIELD("count", count), QUORVEL_FIELD("path", path),
+               QUORVEL_FIELD("read", read), QUORVEL_FIELD("createdAt", created_at),
+               QUORVEL_FIELD("updatedAt", updated_at))
+QUORVEL_RECORD(NotificationPageResponse, QUORVEL_FIELD("entries", entries), QUORVEL_FIELD("unread", unread),
+               QUORVEL_FIELD("page", page), QUORVEL_FIELD("size", size), QUORVEL_FIELD("total", total))
 QUORVEL_RECORD(UnreadNotificationsResponse, QUORVEL_FIELD("unread", unread))
 
 }  // namespace quorvel::api

@@ -52,7 +52,6 @@ QUORVEL_RECORD(GamePollResponse, QUORVEL_FIELD("key", key), QUORVEL_FIELD("quest
                QUORVEL_FIELD("opensAt", opens_at), QUORVEL_FIELD("closesAt", closes_at),
                QUORVEL_FIELD("open", open), QUORVEL_FIELD("trigger", trigger),
                QUORVEL_FIELD("answered", answered), QUORVEL_FIELD("dismissed", dismissed),
-               QUORVEL_FIELD("results", results),
-               QUORVEL_FIELD("resultsVisibility", results_visibility))
+               QUORVEL_FIELD("results", results), QUORVEL_FIELD("resultsVisibility", results_visibility))
 
 }  // namespace quorvel::api

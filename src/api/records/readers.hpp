@@ -43,10 +43,8 @@ namespace quorvel::api::records {
   X(read_notification_page_response, NotificationPageResponse)         \
   X(read_unread_notifications_response, UnreadNotificationsResponse)
 
-#define QUORVEL_DECLARE_ENTRY_READER(name, T)                            \
-  inline std::expected<T, json::ReadError> name(std::string_view text) { \
-    return json::read_json<T>(text);                                     \
-  }
+#define QUORVEL_DECLARE_ENTRY_READER(name, T) \
+  inline std::expected<T, json::ReadError> name(std::string_view text) { return json::read_json<T>(text); }
 QUORVEL_ENTRY_READERS(QUORVEL_DECLARE_ENTRY_READER)
 #undef QUORVEL_DECLARE_ENTRY_READER
 

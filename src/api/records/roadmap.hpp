@@ -55,8 +55,8 @@ QUORVEL_RECORD(MilestoneResponse, QUORVEL_FIELD("key", key), QUORVEL_FIELD("titl
                QUORVEL_FIELD("target", target), QUORVEL_FIELD("description", description),
                QUORVEL_FIELD("status", status), QUORVEL_FIELD("versionName", version_name),
                QUORVEL_FIELD("items", items))
-QUORVEL_RECORD(RoadmapResponse, QUORVEL_FIELD("milestones", milestones),
-               QUORVEL_FIELD("later", later), QUORVEL_FIELD("updatedAt", updated_at))
+QUORVEL_RECORD(RoadmapResponse, QUORVEL_FIELD("milestones", milestones), QUORVEL_FIELD("later", later),
+               QUORVEL_FIELD("updatedAt", updated_at))
 QUORVEL_RECORD(LinkedRoadmapItem, QUORVEL_FIELD("key", key), QUORVEL_FIELD("title", title),
                QUORVEL_FIELD("status", status))
 

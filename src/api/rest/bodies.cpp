@@ -154,8 +154,7 @@ void write_start_play_session_request(const StartPlaySessionRequest& r, std::str
   write_int(w.key("gameVersionId"), r.game_version_id);
 }
 
-std::vector<std::string> notification_kind_names(
-    const std::vector<records::NotificationKind>& kinds) {
+std::vector<std::string> notification_kind_names(const std::vector<records::NotificationKind>& kinds) {
   std::vector<std::string> names;
   names.reserve(kinds.size());
   for (auto k : kinds) names.emplace_back(records::wire_name(k));

@@ -91,7 +91,6 @@ std::string json_body(const Record& record, void (*writer)(const Record&, std::s
   return out;
 }
 
-std::vector<std::string> notification_kind_names(
-    const std::vector<records::NotificationKind>& kinds);
+std::vector<std::string> notification_kind_names(const std::vector<records::NotificationKind>& kinds);
 
 }  // namespace quorvel::api::rest

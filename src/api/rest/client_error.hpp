@@ -45,9 +45,7 @@ struct ClientError {
 template <class E>
 std::string display_client_error(const ClientError<E>& error) {
   struct Visitor {
-    std::string operator()(const TransportError& e) const {
-      return "error in transport: " + e.message;
-    }
+    std::string operator()(const TransportError& e) const { return "error in transport: " + e.message; }
     std::string operator()(const DecodeError& e) const { return "error in decode: " + e.text(); }
     std::string operator()(const IoError& e) const { return "error in IO: " + e.message; }
     std::string operator()(const ResponseContent<E>& r) const {
@@ -70,8 +68,7 @@ std::string debug_quoted(std::string_view text);
 
 template <class E>
 std::string debug_response_content(const ResponseContent<E>& r) {
-  return "ResponseContent { status: " + std::to_string(r.status) +
-         ", content: " + debug_quoted(r.content) +
+  return "ResponseContent { status: " + std::to_string(r.status) + ", content: " + debug_quoted(r.content) +
          ", entity: " + (r.entity ? "Some(" + r.entity->debug() + ")" : std::string("None")) + " }";
 }
 
@@ -81,9 +78,7 @@ std::string debug_client_error(const ClientError<E>& error) {
     std::string operator()(const TransportError& e) const {
       return "Transport(" + debug_quoted(e.message) + ")";
     }
-    std::string operator()(const DecodeError& e) const {
-      return "Decode(" + debug_quoted(e.text()) + ")";
-    }
+    std::string operator()(const DecodeError& e) const { return "Decode(" + debug_quoted(e.text()) + ")"; }
     std::string operator()(const IoError& e) const { return "Io(" + debug_quoted(e.message) + ")"; }
     std::string operator()(const ResponseContent<E>& r) const {
       return "ResponseError(" + debug_response_content(r) + ")";

@@ -33,21 +33,17 @@ std::string charset_parameter(std::string_view content_type) {
     std::string_view rest = content_type.substr(pos + 1);
     const size_t next = rest.find(';');
     std::string_view param = rest.substr(0, next);
-    while (!param.empty() && (param.front() == ' ' || param.front() == '\t'))
-      param.remove_prefix(1);
+    while (!param.empty() && (param.front() == ' ' || param.front() == '\t')) param.remove_prefix(1);
     const size_t eq = param.find('=');
     if (eq != std::string_view::npos) {
       std::string name;
       for (char c : param.substr(0, eq)) {
-        if (c != ' ' && c != '\t')
-          name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '\t') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
       if (name == "charset") {
         std::string_view value = param.substr(eq + 1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-          value.remove_suffix(1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-          value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
           value = value.substr(1, value.size() - 2);
         }

@@ -6,10 +6,8 @@
 
 namespace quorvel::api::rest {
 
-#define QUORVEL_DECLARE_CONVERSION(op, Type, ...)                 \
-  inline ErrorObject to_api_error_##op(ClientError<Type> error) { \
-    return to_api_error(std::move(error));                        \
-  }
+#define QUORVEL_DECLARE_CONVERSION(op, Type, ...) \
+  inline ErrorObject to_api_error_##op(ClientError<Type> error) { return to_api_error(std::move(error)); }
 QUORVEL_REST_CONVERTED_OPERATIONS(QUORVEL_DECLARE_CONVERSION)
 #undef QUORVEL_DECLARE_CONVERSION
 

@@ -25,15 +25,14 @@ std::string fill_path(std::string_view path_template, const std::vector<std::str
   return out;
 }
 
-PreparedRequest prepare_request(const Configuration& config, std::string_view method,
-                                std::string url, Auth auth, std::optional<std::string> body) {
+PreparedRequest prepare_request(const Configuration& config, std::string_view method, std::string url,
+                                Auth auth, std::optional<std::string> body) {
   PreparedRequest r;
   r.http.method = std::string(method);
   r.http.url = std::move(url);
   if (config.user_agent) r.http.headers.emplace_back("user-agent", *config.user_agent);
   if (auth == Auth::Bearer && config.bearer_access_token) {
-    r.http.origin_bound_headers.emplace_back("authorization",
-                                             "Bearer " + *config.bearer_access_token);
+    r.http.origin_bound_headers.emplace_back("authorization", "Bearer " + *config.bearer_access_token);
   }
   if (body) {
     r.http.headers.emplace_back("content-type", "application/json");
@@ -81,8 +80,7 @@ DecodeError refused_content_type(const ContentType& type, std::string_view model
   }
   const auto& unsupported = std::get<ContentType::Unsupported>(type.value);
   return DecodeError{"Received `" + unsupported.content_type +
-                     "` content type response that cannot be converted to `" +
-                     std::string(model_name) + "`"};
+                     "` content type response that cannot be converted to `" + std::string(model_name) + "`"};
 }
 
 }  // namespace quorvel::api::rest

@@ -52,8 +52,8 @@ struct Exchange {
 
 std::string fill_path(std::string_view path_template, const std::vector<std::string>& segments);
 
-PreparedRequest prepare_request(const Configuration& config, std::string_view method,
-                                std::string url, Auth auth, std::optional<std::string> body);
+PreparedRequest prepare_request(const Configuration& config, std::string_view method, std::string url,
+                                Auth auth, std::optional<std::string> body);
 
 // Sends and reads the failure body always, the success body only when asked; a streamed
 // success body goes to the sink, whose calls run on the blocking pool (they write files).
@@ -67,23 +67,18 @@ DecodeError refused_content_type(const ContentType& type, std::string_view model
 
 template <class Error, class Answer>
 using OperationResult = std::expected<
-    std::conditional_t<std::is_same_v<Answer, NoAnswer> || std::is_same_v<Answer, RawAnswer>, void,
-                       Answer>,
+    std::conditional_t<std::is_same_v<Answer, NoAnswer> || std::is_same_v<Answer, RawAnswer>, void, Answer>,
     ClientError<Error>>;
 
 template <class Error, class Answer>
 boost::asio::awaitable<OperationResult<Error, Answer>> execute(
-    const Operation<Error, Answer>& op, Configuration config,
-    std::vector<std::string> path_segments, QueryPairs query = {},
-    std::optional<std::string> body = std::nullopt,
+    const Operation<Error, Answer>& op, Configuration config, std::vector<std::string> path_segments,
+    QueryPairs query = {}, std::optional<std::string> body = std::nullopt,
     std::optional<RawBodySink> sink = std::nullopt) {
   using Result = OperationResult<Error, Answer>;
-  constexpr bool reads_record =
-      !std::is_same_v<Answer, NoAnswer> && !std::is_same_v<Answer, RawAnswer>;
-  std::string url =
-      compose_url(config.base_path, fill_path(op.path_template, path_segments), query);
-  PreparedRequest request =
-      prepare_request(config, op.method, std::move(url), op.auth, std::move(body));
+  constexpr bool reads_record = !std::is_same_v<Answer, NoAnswer> && !std::is_same_v<Answer, RawAnswer>;
+  std::string url = compose_url(config.base_path, fill_path(op.path_template, path_segments), query);
+  PreparedRequest request = prepare_request(config, op.method, std::move(url), op.auth, std::move(body));
   const RawBodySink* stream = std::is_same_v<Answer, RawAnswer> && sink ? &*sink : nullptr;
   auto answer = co_await exchange(config, request, reads_record, stream);
   if (!answer) co_return Result(std::unexpect, ClientError<Error>{std::move(answer.error())});
@@ -97,8 +92,8 @@ boost::asio::awaitable<OperationResult<Error, Answer>> execute(
   if constexpr (reads_record) {
     const ContentType type = classify_content_type(answer->content_type);
     if (!type.is_json()) {
-      co_return Result(std::unexpect, ClientError<Error>{refused_content_type(
-                                          type, AnswerReader<Answer>::model_name())});
+      co_return Result(std::unexpect,
+                       ClientError<Error>{refused_content_type(type, AnswerReader<Answer>::model_name())});
     }
     auto value = AnswerReader<Answer>::read(*answer->text);
     if (!value) co_return Result(std::unexpect, ClientError<Error>{std::move(value.error())});

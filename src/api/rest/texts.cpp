@@ -20,8 +20,7 @@ struct Marker {
 
 std::string first_marker(const std::string& haystack, std::initializer_list<Marker> markers) {
   for (const auto& m : markers) {
-    if (m.marker.empty() || haystack.find(m.marker) != std::string::npos)
-      return std::string(m.text);
+    if (m.marker.empty() || haystack.find(m.marker) != std::string::npos) return std::string(m.text);
   }
   return {};
 }
@@ -42,11 +41,10 @@ std::string poll_error_text(ErrorObject failure) {
   switch (s->status) {
     case 400:
       return first_marker(
-          text,
-          {{"Comment must not exceed", "Der Text ist zu lang, höchstens 500 Zeichen."},
-           {"no comment", "Diese Umfrage nimmt keinen Text mehr an."},
-           {"Unknown answer", "Die Antworten haben sich gerade geändert. Wähle bitte noch einmal."},
-           {"", "Wähle eine Antwort."}});
+          text, {{"Comment must not exceed", "Der Text ist zu lang, höchstens 500 Zeichen."},
+                 {"no comment", "Diese Umfrage nimmt keinen Text mehr an."},
+                 {"Unknown answer", "Die Antworten haben sich gerade geändert. Wähle bitte noch einmal."},
+                 {"", "Wähle eine Antwort."}});
     case 403:
       return std::string(kNoAccess);
     case 404:
@@ -65,23 +63,21 @@ std::string forum_error_text(ErrorObject failure) {
   const std::string& text = failure.text();
   switch (s->status) {
     case 400:
-      return first_marker(text, {{"Own posts", "Eigene Beiträge kannst du nicht melden."},
-                                 {"", kTextEmptyOrTooLong}});
+      return first_marker(
+          text, {{"Own posts", "Eigene Beiträge kannst du nicht melden."}, {"", kTextEmptyOrTooLong}});
     case 401:
       return api_error_text(std::move(failure));
     case 403:
-      return first_marker(text,
-                          {{"blocked", "Dein Konto ist im Forum gesperrt. Lesen kannst du weiter."},
-                           {"author", "Das kann nur, wer den Beitrag geschrieben hat."},
-                           {"", "Schreiben und abstimmen können nur die Tester des Spiels."}});
+      return first_marker(text, {{"blocked", "Dein Konto ist im Forum gesperrt. Lesen kannst du weiter."},
+                                 {"author", "Das kann nur, wer den Beitrag geschrieben hat."},
+                                 {"", "Schreiben und abstimmen können nur die Tester des Spiels."}});
     case 404:
       return "Diesen Beitrag gibt es nicht mehr.";
     case 409:
       return first_marker(
-          text,
-          {{"locked", "Das Thema ist geschlossen. Neue Antworten schreibt nur noch das Team."},
-           {"closed", "Auf dieses Thema kann niemand mehr antworten."},
-           {"", "Dieser Beitrag kann nicht mehr geändert werden."}});
+          text, {{"locked", "Das Thema ist geschlossen. Neue Antworten schreibt nur noch das Team."},
+                 {"closed", "Auf dieses Thema kann niemand mehr antworten."},
+                 {"", "Dieser Beitrag kann nicht mehr geändert werden."}});
     case 429:
       return std::string(kDailyLimit);
     default:

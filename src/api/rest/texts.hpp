@@ -6,8 +6,7 @@
 
 namespace quorvel::api::rest {
 
-inline constexpr std::string_view kSessionExpiredText =
-    "Sitzung abgelaufen. Bitte melde dich erneut an.";
+inline constexpr std::string_view kSessionExpiredText = "Sitzung abgelaufen. Bitte melde dich erneut an.";
 // Start-up cannot go on without its HTTP client.
 inline constexpr std::string_view kHttpClientFailedPrefix = "HTTP-Client konnte nicht erstellt werden: ";
 

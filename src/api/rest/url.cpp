@@ -5,8 +5,8 @@ namespace quorvel::api::rest {
 namespace {
 
 bool stays(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-         c == '-' || c == '.' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+         c == '.' || c == '_';
 }
 
 void percent(std::string& out, unsigned char c) {
@@ -89,8 +89,7 @@ void kind_query_pairs(QueryPairs& query, const std::vector<std::string>& kinds) 
   for (const auto& kind : kinds) query.add("kind", std::string_view(kind));
 }
 
-std::string compose_url(std::string_view base_path, std::string_view path,
-                        const QueryPairs& query) {
+std::string compose_url(std::string_view base_path, std::string_view path, const QueryPairs& query) {
   std::string url(base_path);
   url += path;
   if (!query.empty()) {

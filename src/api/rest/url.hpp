@@ -22,9 +22,7 @@ std::string encode_path_segment(int64_t number);
 class QueryPairs {
  public:
   QueryPairs& add(std::string_view key, std::string_view value);
-  QueryPairs& add(std::string_view key, const char* value) {
-    return add(key, std::string_view(value));
-  }
+  QueryPairs& add(std::string_view key, const char* value) { return add(key, std::string_view(value)); }
   QueryPairs& add(std::string_view key, const std::string& value) {
     return add(key, std::string_view(value));
   }
