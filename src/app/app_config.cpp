@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "app/download_dir.hpp"
-#include "app/json_text.hpp"
+#include "api/json/json_text.hpp"
 #include "app/texts.hpp"
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
@@ -25,7 +25,7 @@ constexpr std::string_view kInvalidPath = "path contains invalid UTF-8 character
 std::expected<void, std::string> append_path(std::string& out, const fs::path& path) {
   const std::string& text = path.native();
   if (!platform::is_valid_utf8(text)) return std::unexpected(std::string(kInvalidPath));
-  append_json_string(out, text);
+  api::json::append_json_string(out, text);
   return {};
 }
 
@@ -35,15 +35,15 @@ std::expected<void, std::string> append_installed_pretty(std::string& out, const
   const std::string inner = indent + "  ";
   out += "{\n";
   out += inner + "\"server\": ";
-  append_json_string(out, v.server);
+  api::json::append_json_string(out, v.server);
   out += ",\n" + inner + "\"gameId\": ";
-  append_json_integer(out, v.game_id);
+  api::json::append_json_integer(out, v.game_id);
   out += ",\n" + inner + "\"platform\": ";
-  append_json_string(out, v.platform);
+  api::json::append_json_string(out, v.platform);
   out += ",\n" + inner + "\"versionSlug\": ";
-  append_json_string(out, v.version_slug);
+  api::json::append_json_string(out, v.version_slug);
   out += ",\n" + inner + "\"versionName\": ";
-  append_json_string(out, v.version_name);
+  api::json::append_json_string(out, v.version_name);
   out += ",\n" + inner + "\"path\": ";
   if (auto ok = append_path(out, v.path); !ok) return ok;
   out += "\n" + indent + "}";
@@ -52,15 +52,15 @@ std::expected<void, std::string> append_installed_pretty(std::string& out, const
 
 std::expected<void, std::string> append_installed_compact(std::string& out, const InstalledVersion& v) {
   out += "{\"server\":";
-  append_json_string(out, v.server);
+  api::json::append_json_string(out, v.server);
   out += ",\"gameId\":";
-  append_json_integer(out, v.game_id);
+  api::json::append_json_integer(out, v.game_id);
   out += ",\"platform\":";
-  append_json_string(out, v.platform);
+  api::json::append_json_string(out, v.platform);
   out += ",\"versionSlug\":";
-  append_json_string(out, v.version_slug);
+  api::json::append_json_string(out, v.version_slug);
   out += ",\"versionName\":";
-  append_json_string(out, v.version_name);
+  api::json::append_json_string(out, v.version_name);
   out += ",\"path\":";
   if (auto ok = append_path(out, v.path); !ok) return ok;
   out += "}";

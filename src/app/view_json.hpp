@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/records/enums.hpp"
-#include "app/json_text.hpp"
+#include "api/json/json_text.hpp"
 
 namespace quorvel::app {
 
@@ -45,14 +45,16 @@ template <class E>
 concept WireEnum = std::is_enum_v<E> && requires { api::records::EnumNames<E>::names; };
 
 // An absent optional value is written as null unless its field says to leave the key out.
-inline void write_json(std::string& out, const std::string& text) { app::append_json_string(out, text); }
+inline void write_json(std::string& out, const std::string& text) {
+  api::json::append_json_string(out, text);
+}
 inline void write_json(std::string& out, bool value) { out += value ? "true" : "false"; }
-inline void write_json(std::string& out, int32_t value) { app::append_json_integer(out, value); }
-inline void write_json(std::string& out, int64_t value) { app::append_json_integer(out, value); }
+inline void write_json(std::string& out, int32_t value) { api::json::append_json_integer(out, value); }
+inline void write_json(std::string& out, int64_t value) { api::json::append_json_integer(out, value); }
 
 template <WireEnum E>
 void write_json(std::string& out, E value) {
-  app::append_json_string(out, api::records::wire_name(value));
+  api::json::append_json_string(out, api::records::wire_name(value));
 }
 
 template <JsonRecord R>

@@ -1,6 +1,6 @@
 #include "ipc/router.hpp"
 
-#include "app/json_text.hpp"
+#include "api/json/json_text.hpp"
 
 namespace quorvel::ipc {
 
@@ -27,7 +27,7 @@ std::string envelope(const Answer& answer) {
     out += *answer;
   } else {
     out += R"({"ok":false,"error":)";
-    app::append_json_string(out, answer.error());
+    api::json::append_json_string(out, answer.error());
   }
   out += '}';
   return out;

@@ -1,6 +1,7 @@
 // Request bodies byte for byte.
 #include <gtest/gtest.h>
 
+#include "api/json/json_text.hpp"
 #include "api/rest/bodies.hpp"
 
 namespace quorvel::api::rest {
@@ -47,7 +48,7 @@ TEST(RequestBodies, ExactBytes) {
 
 TEST(RequestBodies, StringEscapes) {
   std::string out;
-  json_write_string(out, std::string("q\"b\\/\b\t\n\f\r\x01\x1f\x7f\xC3\xA4", 15));
+  api::json::append_json_string(out, std::string("q\"b\\/\b\t\n\f\r\x01\x1f\x7f\xC3\xA4", 15));
   EXPECT_EQ(out, "\"q\\\"b\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\xC3\xA4\"");
 }
 

@@ -1,5 +1,7 @@
 #include "api/rest/bodies.hpp"
 
+#include "api/json/json_text.hpp"
+
 namespace quorvel::api::rest {
 
 namespace {
@@ -12,7 +14,7 @@ class ObjectWriter {
   std::string& key(std::string_view name) {
     if (!first_) out_ += ',';
     first_ = false;
-    json_write_string(out_, name);
+    api::json::append_json_string(out_, name);
     out_ += ':';
     return out_;
   }
@@ -33,55 +35,15 @@ class ObjectWriter {
 };
 
 void write_int(std::string& out, int64_t value) { out += std::to_string(value); }
-void write_text(std::string& out, const std::string& value) { json_write_string(out, value); }
+void write_text(std::string& out, const std::string& value) { api::json::append_json_string(out, value); }
 
 }  // namespace
-
-void json_write_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case 8:
-        out += "\\b";
-        break;
-      case 9:
-        out += "\\t";
-        break;
-      case 10:
-        out += "\\n";
-        break;
-      case 12:
-        out += "\\f";
-        break;
-      case 13:
-        out += "\\r";
-        break;
-      default:
-        if (c < 32) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 void json_write_nullable_string(std::string& out, const TriState<std::string>& value) {
   if (value.is_null()) {
     out += "null";
   } else if (const auto* v = value.value()) {
-    json_write_string(out, *v);
+    api::json::append_json_string(out, *v);
   }
 }
 
@@ -89,28 +51,28 @@ void write_feedback_source(std::string& out, const TriState<records::FeedbackSou
   if (value.is_null()) {
     out += "null";
   } else if (const auto* v = value.value()) {
-    json_write_string(out, records::wire_name(*v));
+    api::json::append_json_string(out, records::wire_name(*v));
   }
 }
 
 void write_idea_status(std::string& out, records::IdeaStatus value) {
-  json_write_string(out, records::wire_name(value));
+  api::json::append_json_string(out, records::wire_name(value));
 }
 
 void write_notification_kind(std::string& out, records::NotificationKind value) {
-  json_write_string(out, records::wire_name(value));
+  api::json::append_json_string(out, records::wire_name(value));
 }
 
 void write_body_request(const BodyRequest& r, std::string& out) {
   ObjectWriter w(out);
-  json_write_string(w.key("body"), r.body);
+  api::json::append_json_string(w.key("body"), r.body);
 }
 
 void write_create_thread_request(const CreateThreadRequest& r, std::string& out) {
   ObjectWriter w(out);
-  json_write_string(w.key("category"), r.category);
-  json_write_string(w.key("title"), r.title);
-  json_write_string(w.key("body"), r.body);
+  api::json::append_json_string(w.key("category"), r.category);
+  api::json::append_json_string(w.key("title"), r.title);
+  api::json::append_json_string(w.key("body"), r.body);
 }
 
 void write_update_thread_request(const UpdateThreadRequest& r, std::string& out) {
@@ -123,7 +85,7 @@ void write_report_request(const ReportRequest& r, std::string& out) {
   ObjectWriter w(out);
   w.tri("threadId", r.thread_id, write_int);
   w.tri("replyId", r.reply_id, write_int);
-  json_write_string(w.key("reason"), records::wire_name(r.reason));
+  api::json::append_json_string(w.key("reason"), records::wire_name(r.reason));
   w.tri("comment", r.comment, write_text);
 }
 
@@ -134,7 +96,7 @@ void write_answer_poll_request(const AnswerPollRequest& r, std::string& out) {
     o += '[';
     for (size_t i = 0; i < r.options->size(); ++i) {
       if (i > 0) o += ',';
-      json_write_string(o, (*r.options)[i]);
+      api::json::append_json_string(o, (*r.options)[i]);
     }
     o += ']';
   }
@@ -145,7 +107,7 @@ void write_send_feedback_request(const SendFeedbackRequest& r, std::string& out)
   ObjectWriter w(out);
   write_int(w.key("gameId"), r.game_id);
   w.tri("versionSlug", r.version_slug, write_text);
-  json_write_string(w.key("text"), r.text);
+  api::json::append_json_string(w.key("text"), r.text);
   if (r.source.is_set()) write_feedback_source(w.key("source"), r.source);
 }
 

@@ -65,9 +65,6 @@ struct StartPlaySessionRequest {
   int64_t game_version_id = 0;
 };
 
-// A JSON string: quote and backslash escaped, \b \t \n \f \r, other bytes below 32 as
-// \u00xx; everything else (including "/" and non-ASCII) unchanged.
-void json_write_string(std::string& out, std::string_view text);
 void json_write_nullable_string(std::string& out, const TriState<std::string>& value);
 void write_feedback_source(std::string& out, const TriState<records::FeedbackSource>& value);
 // An enum value as the JSON string of its wire name.

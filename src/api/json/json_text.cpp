@@ -1,6 +1,6 @@
-#include "app/json_text.hpp"
+#include "api/json/json_text.hpp"
 
-namespace quorvel::app {
+namespace quorvel::api::json {
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -42,4 +42,4 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-}  // namespace quorvel::app
+}  // namespace quorvel::api::json
