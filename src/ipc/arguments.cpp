@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "api/json/debug_text.hpp"
+
 namespace quorvel::ipc {
 
 namespace {
@@ -49,42 +51,10 @@ std::string float_text(double value) {
   return mantissa + "e" + (negative ? "-" : "") + exponent;
 }
 
-// Rust's debug form of a text: quotes, backslashes and control characters escaped.
+// A text as failure texts quote it: the one debug form the record reader uses too.
 std::string debug_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xf];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
+  std::string out;
+  api::json::append_debug_quoted(out, text);
   return out;
 }
 
