@@ -120,33 +120,28 @@ class GamePanelsTest(DevServerCase):
         asked = "Wie schwer ist Level 3?"
         thanks = lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt.")  # noqa: E731
 
-        # A click on a card that is still settling lands beside it: choose and send again until
-        # the thanks replace the form (which then offers nothing more to press).
-        def answered():
-            if thanks():
-                return True
+        # The form's cards may still be settling: choose and send again until the thanks
+        # replace the form (which then offers nothing more to press).
+        def answer():
             option = self.in_poll(asked, ".poll-option", "Genau richtig")
             if option:
                 self.click(option)
             send = self.in_poll(asked, "button[type=submit]", "Antworten")
             if send:
                 self.click(send)
-            return launcher_suite.wait_for_briefly(thanks)
-        wait_for(answered, "the thanks", pause=0.5)
+        self.press_until(answer, thanks, "the thanks")
         recorded = wait_for(lambda: [line for line in read_lines(self.server.log_path)
                                      if line.startswith("poll answer ")], "the recorded answer")
         self.assertEqual(recorded, ['poll answer schwierigkeit {"comment":null,"options":["passt"]}'])
 
-        # The cards may still be settling after the thanks replaced the form, and a click on a
-        # card that moved meanwhile lands beside it: press again until the server has it.
-        def dismissed():
-            if self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"):
-                return True
+        # The cards may still be settling after the thanks replaced the form: press again until
+        # the server has the dismissal.
+        def dismiss():
             button = self.in_poll("Welche Musik wünschst du dir im Hangar?", ".btn-link", "Nicht mehr fragen")
             if button:
                 self.click(button)
-            return False
-        wait_for(dismissed, "the dismissal", pause=1.0)
+        self.press_until(dismiss, lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"),
+                         "the dismissal")
         toggle = wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
                           "the dismissed polls' toggle")
         self.assertNotIn("Welche Musik wünschst du dir im Hangar?", self.texts(".poll-question"))

@@ -10,7 +10,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 import urllib.request
 
@@ -101,16 +100,6 @@ class LauncherUnderDriver:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-def wait_for_briefly(condition, seconds=3.0):
-    """condition() once it holds, or None after a few seconds."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value or None
-        time.sleep(0.1)
-
-
 def read_lines(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -189,23 +178,36 @@ class PageDriving:
         self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
         self.session.post(f"/element/{element_id}/click")
 
+    def press_until(self, press, done, what):
+        """Calls press() until done() holds, giving each press a few seconds to take effect. A
+        click lands where its element was when it was sent; a page still settling (the window
+        taking its size, a card moving after an answer) can move the element away from there,
+        and that click then finds nothing."""
+        from webdriver import wait_for
+
+        def pressed():
+            if done():
+                return True
+            press()
+            try:
+                return wait_for(done, what, seconds=3)
+            except TimeoutError:
+                return None
+        wait_for(pressed, what, pause=0.5)
+
     def press_login(self):
-        """Clicks "Anmelden oder registrieren" until the page waits for the browser. A click lands
-        at the button's place when it is sent; the window still taking its size under load can
-        move the button away from it, and that click then finds nothing."""
+        """Clicks "Anmelden oder registrieren" until the page waits for the browser (or has
+        already signed in)."""
         from webdriver import wait_for
 
         wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")
 
-        def pressed():
-            if self.find(".login-hint"):
-                return True
+        def press():
             button = self.find(".login-button.btn-primary")
-            if not button:
-                return True  # signed in already
-            self.click(button[0])
-            return wait_for_briefly(lambda: self.find(".login-hint") or not self.find(".login-button.btn-primary"))
-        wait_for(pressed, "the login button to take a click", pause=0.5)
+            if button:
+                self.click(button[0])
+        self.press_until(press, lambda: self.find(".login-hint") or not self.find(".login-button.btn-primary"),
+                         "the login button to take a click")
 
     def type_text(self, element_id, text):
         self.session.post(f"/element/{element_id}/value", {"text": text})
