@@ -120,12 +120,24 @@ class GamePanelsTest(DevServerCase):
         asked = "Wie schwer ist Level 3?"
         thanks = lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt.")  # noqa: E731
 
-        # The form's cards may still be settling: choose and send again until the thanks
-        # replace the form (which then offers nothing more to press).
+        # The cards may still be settling, so a click can land on a neighbouring option: send
+        # only once the page shows just the wanted option chosen, and choose again until then.
+        def chosen_alone():
+            return self.session.execute("""
+                const card = [...document.querySelectorAll('.poll-card')]
+                  .find(c => c.querySelector('.poll-question').textContent.trim() === arguments[0]);
+                return [...(card?.querySelectorAll('.poll-option.chosen') ?? [])].map(o => o.textContent.trim());
+            """, asked) == ["Genau richtig"]
+
         def answer():
-            option = self.in_poll(asked, ".poll-option", "Genau richtig")
-            if option:
-                self.click(option)
+            if not chosen_alone():
+                option = self.in_poll(asked, ".poll-option", "Genau richtig")
+                if option:
+                    self.click(option)
+                try:
+                    wait_for(chosen_alone, "the chosen option", seconds=1)
+                except TimeoutError:
+                    return
             send = self.in_poll(asked, "button[type=submit]", "Antworten")
             if send:
                 self.click(send)
