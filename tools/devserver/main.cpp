@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "replies.hpp"
 #include "routes.hpp"
 
 int main(int argc, char** argv) {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   quorvel::devserver::add_launch_routes(server, sample);
   quorvel::devserver::add_update_routes(server, sample);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::cerr << req.method << " " << req.target << " -> " << res.status << "\n";
+    quorvel::devserver::log_line(req.method + " " + req.target + " -> " + std::to_string(res.status));
   });
   std::cout << sample.base_url << std::endl;
   return server.listen_after_bind() ? 0 : 1;

@@ -2,7 +2,6 @@
 // page, a post with release notes, a roadmap with every status, and polls in every state the
 // game page tells apart. Answers and dismissals are kept in memory until the server stops.
 #include <cstdint>
-#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -254,43 +253,44 @@ void add_poll_routes(httplib::Server& server, Polls& polls) {
     std::lock_guard lock(polls.mutex);
     send_json(res, polls.list);
   });
-  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/answer)", [&polls](const httplib::Request& req,
-                                                                     httplib::Response& res) {
-    std::lock_guard lock(polls.mutex);
-    json* poll = polls.find(req);
-    if (!poll) return refuse(res, 404, "Poll not found");
-    if ((*poll)["answered"] == true) return refuse(res, 409, "Poll already answered");
-    if ((*poll)["open"] == false) return refuse(res, 409, "Poll is closed");
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) body = json::object();
-    const json chosen = body.value("options", json::array());
-    if (!chosen.is_array() || chosen.empty()) return refuse(res, 400, "Choose at least one answer");
-    if ((*poll)["kind"] == "SINGLE" && chosen.size() != 1)
-      return refuse(res, 400, "Choose exactly one answer");
-    if (body.contains("comment") && body["comment"].is_string()) {
-      if ((*poll)["allowComment"] == false) return refuse(res, 400, "This poll takes no comment");
-      if (body["comment"].get<std::string>().size() > 500)
-        return refuse(res, 400, "Comment must not exceed 500 characters");
-    }
-    for (const json& key : chosen) {
-      bool known = false;
-      for (const json& option : (*poll)["options"]) known = known || key == option["key"];
-      if (!known) return refuse(res, 400, "Unknown answer " + key.dump());
-    }
-    json votes = json::array();
-    for (const json& option : (*poll)["options"]) {
-      int32_t count = 7;  // earlier answers of other players
-      for (const json& key : chosen) count += key == option["key"] ? 1 : 0;
-      votes.push_back(count);
-    }
-    (*poll)["answered"] = true;
-    if ((*poll)["resultsVisibility"] == "AFTER_ANSWER")
-      (*poll)["results"] = results((*poll)["options"], 22, votes);
-    // The answer as recorded, on the log beside the request line.
-    std::cerr << "poll answer " << (*poll)["key"].get<std::string>() << " "
-              << json{{"options", chosen}, {"comment", body.value("comment", json(nullptr))}}.dump() << "\n";
-    send_json(res, *poll);
-  });
+  server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/answer)",
+              [&polls](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(polls.mutex);
+                json* poll = polls.find(req);
+                if (!poll) return refuse(res, 404, "Poll not found");
+                if ((*poll)["answered"] == true) return refuse(res, 409, "Poll already answered");
+                if ((*poll)["open"] == false) return refuse(res, 409, "Poll is closed");
+                json body = json::parse(req.body, nullptr, false);
+                if (body.is_discarded() || !body.is_object()) body = json::object();
+                const json chosen = body.value("options", json::array());
+                if (!chosen.is_array() || chosen.empty())
+                  return refuse(res, 400, "Choose at least one answer");
+                if ((*poll)["kind"] == "SINGLE" && chosen.size() != 1)
+                  return refuse(res, 400, "Choose exactly one answer");
+                if (body.contains("comment") && body["comment"].is_string()) {
+                  if ((*poll)["allowComment"] == false) return refuse(res, 400, "This poll takes no comment");
+                  if (body["comment"].get<std::string>().size() > 500)
+                    return refuse(res, 400, "Comment must not exceed 500 characters");
+                }
+                for (const json& key : chosen) {
+                  bool known = false;
+                  for (const json& option : (*poll)["options"]) known = known || key == option["key"];
+                  if (!known) return refuse(res, 400, "Unknown answer " + key.dump());
+                }
+                json votes = json::array();
+                for (const json& option : (*poll)["options"]) {
+                  int32_t count = 7;  // earlier answers of other players
+                  for (const json& key : chosen) count += key == option["key"] ? 1 : 0;
+                  votes.push_back(count);
+                }
+                (*poll)["answered"] = true;
+                if ((*poll)["resultsVisibility"] == "AFTER_ANSWER")
+                  (*poll)["results"] = results((*poll)["options"], 22, votes);
+                // The answer as recorded, on the log beside the request line.
+                log_line("poll answer " + (*poll)["key"].get<std::string>() + " " +
+                         json{{"options", chosen}, {"comment", body.value("comment", json(nullptr))}}.dump());
+                send_json(res, *poll);
+              });
   server.Post(R"(/api/games/(-?\d+)/polls/([^/]+)/dismiss)",
               [&polls](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(polls.mutex);

@@ -2,6 +2,8 @@
 // How every sample route answers: JSON bodies, refusals with a message, paging parameters.
 #include <httplib.h>
 
+#include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -24,6 +26,16 @@ inline int query_int(const httplib::Request& req, const char* key, int fallback)
   } catch (...) {
     return fallback;
   }
+}
+
+// One line of the request log on standard error. Requests are served on many threads and tests
+// read the log line by line, so each line goes out whole, never interleaved with another.
+inline void log_line(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace quorvel::devserver
