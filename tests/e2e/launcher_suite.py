@@ -56,6 +56,39 @@ def child_processes(parent):
     return found
 
 
+def windows_of(pid, title):
+    """The top-level X windows titled `title` that belong to process `pid`, each as a dict of
+    id, x, y, width, height and viewable. Other tests share the display, and their launchers'
+    windows carry the same title, so a window is only ever told apart by its owner."""
+    for _ in range(20):
+        # xwininfo fails when a window comes or goes while it walks the tree: ask again.
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+        if tree.returncode == 0:
+            break
+    else:
+        return []
+    found = []
+    for window in re.findall(r"^\s*(0x[0-9a-f]+) \"" + re.escape(title) + "\"", tree.stdout, re.M):
+        owner = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True).stdout
+        if not owner.strip().endswith(f"= {pid}"):
+            continue
+        state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
+        if state.returncode != 0:
+            continue  # gone meanwhile
+        info = {"id": window, "viewable": "IsViewable" in state.stdout}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            info[key] = int(re.search(label + r":\s+(-?\d+)", state.stdout).group(1))
+        found.append(info)
+    return found
+
+
+def launched_by(driver, executable):
+    """The pid of the process running `executable` that the driver started, or None."""
+    program = os.path.realpath(executable)
+    return next((pid for pid, exe in child_processes(driver.process.pid) if exe == program), None)
+
+
 class LauncherUnderDriver:
     """The launcher started by WebKitWebDriver with its XDG folders in a fresh temporary folder
     and, unless told otherwise, no reachable server. `ready(session)` is polled until it
@@ -170,8 +203,18 @@ class PageDriving:
         return self.session.execute_async(INVOKE, cmd, args or {})
 
     def find(self, css):
-        found = self.session.post("/elements", {"using": "css selector", "value": css})
-        return [element[ELEMENT] for element in found]
+        from webdriver import WebDriverError
+
+        # The driver reports a match that the page removes while it collects them as stale;
+        # the page has moved on, so look again.
+        for _ in range(10):
+            try:
+                found = self.session.post("/elements", {"using": "css selector", "value": css})
+                return [element[ELEMENT] for element in found]
+            except WebDriverError as e:
+                if e.error != "stale element reference":
+                    raise
+        raise TimeoutError(f"the matches of {css} kept going stale")
 
     def click(self, element_id):
         # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.

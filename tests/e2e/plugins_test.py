@@ -10,7 +10,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -30,23 +29,12 @@ window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
 """
 
 
-def x_window(title=TITLE):
-    """What the X server says about the window with this title: id, position, size, mapping."""
-    # xwininfo walks the whole window tree and fails when a window of another process comes
-    # or goes meanwhile (as around a second start), so a failure is asked again a few times.
-    for _ in range(20):
-        out = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
-        if out.returncode == 0:
-            break
-        time.sleep(0.1)
-    else:
-        return None
-    info = {"id": re.search(r"Window id: (0x[0-9a-f]+)", out.stdout).group(1)}
-    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
-                       ("width", "Width"), ("height", "Height")):
-        info[key] = int(re.search(label + r":\s+(-?\d+)", out.stdout).group(1))
-    info["viewable"] = "IsViewable" in out.stdout
-    return info
+def x_window(session):
+    """What the X server says about the launcher's window (the one the driver started): id,
+    position, size, mapping; None while it has none."""
+    pid = launcher_suite.launched_by(session.driver, LAUNCHER)
+    windows = launcher_suite.windows_of(pid, TITLE) if pid else []
+    return windows[0] if windows else None
 
 
 def x_property(window_id, name):
@@ -65,7 +53,7 @@ class PluginsTest(unittest.TestCase):
         def ready(session):
             # The page sizes the window for its login view first (960 x 720 fits this screen).
             return (session.title() == TITLE and session.execute("return !!window.__QUORVEL_BRIDGE__")
-                    and (x_window() or {}).get("width") == 960)
+                    and (x_window(session) or {}).get("width") == 960)
         cls.launcher = launcher_suite.LauncherUnderDriver(LAUNCHER, DRIVER, ready, "quorvel-plugins-")
         cls.env, cls.driver, cls.session = cls.launcher.env, cls.launcher.driver, cls.launcher.session
 
@@ -76,8 +64,11 @@ class PluginsTest(unittest.TestCase):
     def invoke(self, cmd, args=None):
         return self.session.execute_async(INVOKE, cmd, args or {})
 
+    def window(self):
+        return x_window(self.session)
+
     def test_window_has_no_system_frame(self):
-        hints = x_property(x_window()["id"], "_MOTIF_WM_HINTS")
+        hints = x_property(self.window()["id"], "_MOTIF_WM_HINTS")
         # flags, functions, decorations, ...: the decorations hint is set and says none.
         numbers = [int(n, 16 if n.startswith("0x") else 10) for n in re.findall(r"0x[0-9a-f]+|\d+", hints.split("=")[-1])]
         self.assertTrue(numbers and numbers[0] & 2, hints)
@@ -86,14 +77,14 @@ class PluginsTest(unittest.TestCase):
     def test_size_min_size_and_center_take_effect(self):
         self.assertEqual(self.invoke("plugin:window|set_min_size", {"width": 640, "height": 480}),
                          {"ok": True, "value": None})
-        wait_for(lambda: "minimum size: 640 by 480" in x_property(x_window()["id"], "WM_NORMAL_HINTS"),
+        wait_for(lambda: "minimum size: 640 by 480" in x_property(self.window()["id"], "WM_NORMAL_HINTS"),
                  "the minimum size")
         self.assertEqual(self.invoke("plugin:window|set_size", {"width": 700, "height": 500}),
                          {"ok": True, "value": None})
-        wait_for(lambda: (x_window()["width"], x_window()["height"]) == (700, 500), "the new size")
+        wait_for(lambda: (self.window()["width"], self.window()["height"]) == (700, 500), "the new size")
         self.assertEqual(self.invoke("plugin:window|center"), {"ok": True, "value": None})
         width, height = screen_size()
-        wait_for(lambda: (x_window()["x"], x_window()["y"]) == ((width - 700) // 2, (height - 500) // 2),
+        wait_for(lambda: (self.window()["x"], self.window()["y"]) == ((width - 700) // 2, (height - 500) // 2),
                  "the centred position")
         monitor = self.invoke("plugin:window|current_monitor")["value"]
         self.assertEqual(monitor["workArea"]["size"], {"width": width, "height": height})
@@ -106,7 +97,7 @@ class PluginsTest(unittest.TestCase):
                          {"ok": True, "value": None})
         self.assertEqual(self.invoke("plugin:window|hide"), {"ok": True, "value": None})
         self.assertTrue(self.session.execute("return true"))  # one more round trip
-        self.assertTrue(x_window()["viewable"])
+        self.assertTrue(self.window()["viewable"])
 
         # Same configuration folder (that is what makes it a second start of this launcher),
         # but a data folder of its own: the second start must write nothing, not even
@@ -127,8 +118,8 @@ class PluginsTest(unittest.TestCase):
         with open(config, "rb") as f:
             self.assertEqual(f.read(), saved)
         self.assertEqual(os.stat(config).st_mtime_ns, saved_mtime)
-        wait_for(lambda: x_window()["viewable"], "the window to come back")
-        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", x_property(x_window()["id"], "_NET_WM_STATE"))
+        wait_for(lambda: self.window()["viewable"], "the window to come back")
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", x_property(self.window()["id"], "_NET_WM_STATE"))
 
     def test_opener_refuses_other_schemes_with_the_exact_text(self):
         for url in ("file:///etc/passwd", "javascript:alert(1)", "quorvel://localhost/index.html"):
@@ -149,7 +140,7 @@ class PluginsTest(unittest.TestCase):
               .catch(error => done('failed: ' + error));
         """)
         self.assertEqual(heard, "heard")
-        self.assertTrue(x_window()["viewable"])
+        self.assertTrue(self.window()["viewable"])
         self.assertEqual(self.session.title(), TITLE)
 
     def test_without_a_tray_the_warning_prints_once_and_the_launcher_goes_on(self):

@@ -8,7 +8,6 @@ driver ends its session when the page crashes.
 import ctypes
 import ctypes.util
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -30,18 +29,9 @@ def web_processes(parent):
             if os.path.basename(exe) == "WebKitWebProcess"]
 
 
-def shown_windows(pid):
-    """Ids and widths of the mapped windows titled TITLE that belong to process `pid` (other
-    tests may share the display)."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    ids = re.findall(r"^\s*(0x[0-9a-f]+) \"" + re.escape(TITLE) + "\"", tree, re.M)
-    shown = []
-    for window in ids:
-        owner = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True).stdout
-        state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-        if owner.strip().endswith(f"= {pid}") and "IsViewable" in state:
-            shown.append((window, int(re.search(r"Width:\s+(\d+)", state).group(1))))
-    return shown
+def shown_widths(pid):
+    """Widths of the mapped windows of process `pid`."""
+    return [w["width"] for w in launcher_suite.windows_of(pid, TITLE) if w["viewable"]]
 
 
 def resize(window, width, height):
@@ -88,16 +78,16 @@ class WebProcessTest(unittest.TestCase):
     def test_a_crashed_page_is_reloaded_and_a_second_crash_asks_instead_of_a_blank_window(self):
         pid = self.launcher.pid
         # The page sizes the window for its login view: it has loaded and runs.
-        wait_for(lambda: [w for _, w in shown_windows(pid)] == [960], "the page's login view")
+        wait_for(lambda: shown_widths(pid) == [960], "the page's login view")
         # Wider, so that the reloaded page shows itself by sizing the window again.
-        window = shown_windows(pid)[0][0]
+        window = launcher_suite.windows_of(pid, TITLE)[0]["id"]
         resize(window, 1000, 760)
-        wait_for(lambda: [w for _, w in shown_windows(pid)] == [1000], "the wider window")
+        wait_for(lambda: shown_widths(pid) == [1000], "the wider window")
         self.crash_page()
         # The reloaded page runs (in a web process of its own); no box comes up for the first crash.
-        wait_for(lambda: [w for _, w in shown_windows(pid)] == [960], "the reloaded page")
+        wait_for(lambda: shown_widths(pid) == [960], "the reloaded page")
         self.crash_page()
-        wait_for(lambda: len(shown_windows(pid)) == 2, "the box that names the failure")
+        wait_for(lambda: len(shown_widths(pid)) == 2, "the box that names the failure")
         self.assertIsNone(self.launcher.poll())
 
 
