@@ -154,13 +154,17 @@ class GamePanelsTest(DevServerCase):
                 self.click(button)
         self.press_until(dismiss, lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"),
                          "the dismissal")
-        toggle = wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
-                          "the dismissed polls' toggle")
-        self.assertNotIn("Welche Musik wünschst du dir im Hangar?", self.texts(".poll-question"))
-        self.click(toggle)
-        wait_for(lambda: "Welche Musik wünschst du dir im Hangar?" in self.texts(".poll-question"),
-                 "the dismissed poll brought back")
         brought_back = "Welche Musik wünschst du dir im Hangar?"
+        wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
+                 "the dismissed polls' toggle")
+        self.assertNotIn(brought_back, self.texts(".poll-question"))
+
+        def show_dismissed():
+            toggle = self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen")
+            if toggle:
+                self.click(toggle)
+        self.press_until(show_dismissed, lambda: brought_back in self.texts(".poll-question"),
+                         "the dismissed poll brought back")
         self.assertIsNotNone(self.in_poll(brought_back, "button[type=submit]", "Antworten"))
         self.assertIsNone(self.in_poll(brought_back, ".btn-link", "Nicht mehr fragen"))
         self.session.execute("document.querySelector('.polls').scrollIntoView();")
