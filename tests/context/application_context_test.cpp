@@ -1,11 +1,11 @@
 #include "context/application_context.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "build_settings.hpp"
+#include "support/brotli.hpp"
 
 namespace quorvel::context {
 namespace {
@@ -65,14 +65,8 @@ TEST(BuildContext, CarriesIdentityVersionSecurityAndUpdater) {
 }
 
 TEST(BuildContext, KeepsTheAssetTableItIsGiven) {
-  std::string stored(BrotliEncoderMaxCompressedSize(4), '\0');
-  std::size_t size = stored.size();
-  ASSERT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, 4,
-                                    reinterpret_cast<const uint8_t*>("page"), &size,
-                                    reinterpret_cast<uint8_t*>(stored.data())));
-  stored.resize(size);
   AssetTable assets;
-  assets.add("/index.html", stored);
+  assets.add("/index.html", quorvel::testing::brotli_compressed("page"));
   const ApplicationContext ctx = build_context(std::move(assets));
   EXPECT_EQ(ctx.assets.get("/index.html"), "page");
 }

@@ -1,25 +1,17 @@
 #include "context/asset_request.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "context/asset_table.hpp"
+#include "support/brotli.hpp"
 
 namespace quorvel::context {
 namespace {
 
-std::string compress(std::string_view bytes) {
-  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
-  std::size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                    bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
-                                    reinterpret_cast<uint8_t*>(out.data())));
-  out.resize(size);
-  return out;
-}
+using quorvel::testing::brotli_compressed;
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -31,21 +23,21 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest-of-image";
 
 AssetTable sample_table() {
   AssetTable t;
-  t.add("/index.html", compress(kIndex));
-  t.add("/assets/app.js", compress(kScript));
-  t.add("/assets/style.css", compress("body{margin:0}"));
+  t.add("/index.html", brotli_compressed(kIndex));
+  t.add("/assets/app.js", brotli_compressed(kScript));
+  t.add("/assets/style.css", brotli_compressed("body{margin:0}"));
   // Starts like XML; a ".svg" name is never sniffed.
-  t.add("/quorvel.svg", compress("<?xml version=\"1.0\"?><svg/>"));
-  t.add("/data.json", compress("{}"));
-  t.add("/notes.txt", compress("hello"));
-  t.add("/docs.html", compress("<p>docs</p>"));
-  t.add("/guide/index.html", compress("  <!DOCTYPE html><title>guide</title>"));
-  t.add("/font.woff2", compress("wOF2 font bytes"));
-  t.add("/LICENSE", compress("MIT"));
-  t.add("/page.xyz", compress("zzz"));
-  t.add("/shot.txt", compress(kPng));
+  t.add("/quorvel.svg", brotli_compressed("<?xml version=\"1.0\"?><svg/>"));
+  t.add("/data.json", brotli_compressed("{}"));
+  t.add("/notes.txt", brotli_compressed("hello"));
+  t.add("/docs.html", brotli_compressed("<p>docs</p>"));
+  t.add("/guide/index.html", brotli_compressed("  <!DOCTYPE html><title>guide</title>"));
+  t.add("/font.woff2", brotli_compressed("wOF2 font bytes"));
+  t.add("/LICENSE", brotli_compressed("MIT"));
+  t.add("/page.xyz", brotli_compressed("zzz"));
+  t.add("/shot.txt", brotli_compressed(kPng));
   t.add("/broken.js", "this is not brotli at all");
-  t.add("icons/32.png", compress(kPng));
+  t.add("icons/32.png", brotli_compressed(kPng));
   return t;
 }
 
@@ -97,7 +89,7 @@ TEST(ResolveAssetRequest, ServesAssetsFallbacksAndContentTypes) {
 
 TEST(ResolveAssetRequest, FailsOnlyWhenThePageItselfIsMissing) {
   AssetTable table;
-  table.add("/assets/app.js", compress(kScript));
+  table.add("/assets/app.js", brotli_compressed(kScript));
   table.add("/index.html", "corrupt");
   EXPECT_TRUE(resolve_asset_request(table, "/assets/app.js").has_value());
   EXPECT_FALSE(resolve_asset_request(table, "/").has_value());
@@ -106,7 +98,7 @@ TEST(ResolveAssetRequest, FailsOnlyWhenThePageItselfIsMissing) {
 }
 
 TEST(ResolveAssetRequest, StaticAndOwnedBodiesServeTheSameBytes) {
-  static const std::string stored = compress(kScript);
+  static const std::string stored = brotli_compressed(kScript);
   AssetTable table;
   table.add_static("/a.js", as_bytes(stored));
   table.add("/b.js", stored);
@@ -147,23 +139,23 @@ TEST(BrotliDecompress, RoundTripsLargeBodiesAndRefusesDamagedOnes) {
   std::mt19937 random(7);
   std::string big(200'000, '\0');
   for (char& c : big) c = static_cast<char>(random());
-  const std::string stored = compress(big);
+  const std::string stored = brotli_compressed(big);
   ASSERT_GT(stored.size(), 3 * 4096u);
 
   EXPECT_EQ(brotli_decompress(as_bytes(stored)), big);
-  EXPECT_EQ(brotli_decompress(as_bytes(compress(""))), "");
+  EXPECT_EQ(brotli_decompress(as_bytes(brotli_compressed(""))), "");
 
   const std::string truncated = stored.substr(0, stored.size() - 10);
   EXPECT_EQ(brotli_decompress(as_bytes(truncated)), std::nullopt);
-  const std::string trailing = compress("abc") + "junk";
+  const std::string trailing = brotli_compressed("abc") + "junk";
   EXPECT_EQ(brotli_decompress(as_bytes(trailing)), std::nullopt);
   EXPECT_EQ(brotli_decompress({}), std::nullopt);
 }
 
 TEST(AssetTable, ListsDecompressedEntriesInKeyOrderWithoutBrokenOnes) {
   AssetTable table;
-  table.add("/b", compress("2"));
-  table.add("/a", compress("1"));
+  table.add("/b", brotli_compressed("2"));
+  table.add("/a", brotli_compressed("1"));
   table.add("/broken", "xx");
   using Entries = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(table.entries(), (Entries{{"/a", "1"}, {"/b", "2"}}));
