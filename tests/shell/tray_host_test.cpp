@@ -139,7 +139,8 @@ int run_with_a_host() {
   auto code = builder.run(test_context("com.example.quorvel.traytest"));
   if (!code) return 12;
   if (phase == kWaitForTray) return 13;
-  if (phase != kDone) return 15;
+  if (phase == kHidden) return 15;
+  if (phase == kBack) return 16;
   if (watcher.items.size() != 1 ||
       watcher.items[0].find("/org/ayatana/NotificationItem/") == std::string::npos) {
     return 14;
@@ -150,7 +151,7 @@ int run_with_a_host() {
 TEST(TrayHost, AStatusNotifierHostTakesTheItemAndHidingGoesIntoTheTray) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/test)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // 10..15 name the step that failed; the tray warning must not appear.
+  // 10..16 name the step that failed; the tray warning must not appear.
   EXPECT_EXIT(std::exit(run_with_a_host()), ::testing::ExitedWithCode(0),
               ::testing::Not(::testing::HasSubstr("Warnung: Tray-Icon")));
 }
