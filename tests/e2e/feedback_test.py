@@ -55,14 +55,11 @@ class FeedbackTest(launcher_suite.DevServerCase):
         wait_for(lambda: self.text(".hero-name") == GAME, "the game's page")
         self.assertEqual(self.text(".tab .tab-badge"), "1")
         self.click(self.by_text(".tab", "Feedback", "span"))
-        wait_for(lambda: self.find(".feedback-panel .entry:has(.unread-pill)"), "the feedback list")
+        unread = ".feedback-panel .entry:has(.unread-pill)"
+        wait_for(lambda: self.find(unread), "the feedback list")
         self.assertEqual(self.text(".entry .unread-pill"), "1 neue Antwort")
         # The list may still be settling: press until the conversation opens.
-        def open_entry():
-            entry = self.find(".feedback-panel .entry:has(.unread-pill)")
-            if entry:
-                self.click(entry[0])
-        self.press_until(open_entry, lambda: self.find(".message.team"), "the conversation")
+        self.click_until(lambda: self.first(unread), lambda: self.find(".message.team"), "the conversation")
         self.assertEqual(self.text(".conversation h1"), f"Feedback zu {GAME}")
         self.assertEqual(self.texts(".message.team .message-author"), ["Team · Mara vom TeamNeu"])
 

@@ -22,6 +22,14 @@ GAME_ID = 1
 POST_PATH = "/spiele/sternenfall/neuigkeiten/dezember-update"
 
 
+# Script prefix: `card` is the poll card asking arguments[0], `css` is arguments[1].
+POLL_CARD = """
+const css = arguments[1];
+const card = [...document.querySelectorAll('.poll-card')]
+  .find(c => c.querySelector('.poll-question').textContent.trim() === arguments[0]);
+"""
+
+
 class GamePanelsTest(DevServerCase):
     PATHS = PATHS
     PREFIX = "quorvel-panels-"
@@ -44,13 +52,16 @@ class GamePanelsTest(DevServerCase):
 
     def in_poll(self, question, css, text):
         """The element matching css with that text in the poll card asking question, or None."""
-        found = self.session.execute("""
-            const [question, css, text] = arguments;
-            const card = [...document.querySelectorAll('.poll-card')]
-              .find(c => c.querySelector('.poll-question').textContent.trim() === question);
-            return [...(card?.querySelectorAll(css) ?? [])].find(e => e.textContent.trim() === text) ?? null;
+        found = self.session.execute(POLL_CARD + """
+            return [...(card?.querySelectorAll(css) ?? [])].find(e => e.textContent.trim() === arguments[2]) ?? null;
         """, question, css, text)
         return found[launcher_suite.ELEMENT] if found else None
+
+    def poll_texts(self, question, css):
+        """The texts of the elements matching css in the poll card asking question."""
+        return self.session.execute(POLL_CARD + """
+            return [...(card?.querySelectorAll(css) ?? [])].map(e => e.textContent.trim());
+        """, question, css)
 
     def tab(self, label):
         self.click(self.by_text(".tab", label, "span"))
@@ -123,11 +134,7 @@ class GamePanelsTest(DevServerCase):
         # The cards may still be settling, so a click can land on a neighbouring option: send
         # only once the page shows just the wanted option chosen, and choose again until then.
         def chosen_alone():
-            return self.session.execute("""
-                const card = [...document.querySelectorAll('.poll-card')]
-                  .find(c => c.querySelector('.poll-question').textContent.trim() === arguments[0]);
-                return [...(card?.querySelectorAll('.poll-option.chosen') ?? [])].map(o => o.textContent.trim());
-            """, asked) == ["Genau richtig"]
+            return self.poll_texts(asked, ".poll-option.chosen") == ["Genau richtig"]
 
         def answer():
             if not chosen_alone():
@@ -148,25 +155,18 @@ class GamePanelsTest(DevServerCase):
 
         # The cards may still be settling after the thanks replaced the form: press again until
         # the server has the dismissal.
-        def dismiss():
-            button = self.in_poll("Welche Musik wünschst du dir im Hangar?", ".btn-link", "Nicht mehr fragen")
-            if button:
-                self.click(button)
-        self.press_until(dismiss, lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"),
+        music = "Welche Musik wünschst du dir im Hangar?"
+        self.click_until(lambda: self.in_poll(music, ".btn-link", "Nicht mehr fragen"),
+                         lambda: self.server.requests(r"POST /api/games/1/polls/musik/dismiss -> 204"),
                          "the dismissal")
-        brought_back = "Welche Musik wünschst du dir im Hangar?"
         wait_for(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
                  "the dismissed polls' toggle")
-        self.assertNotIn(brought_back, self.texts(".poll-question"))
+        self.assertNotIn(music, self.texts(".poll-question"))
 
-        def show_dismissed():
-            toggle = self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen")
-            if toggle:
-                self.click(toggle)
-        self.press_until(show_dismissed, lambda: brought_back in self.texts(".poll-question"),
-                         "the dismissed poll brought back")
-        self.assertIsNotNone(self.in_poll(brought_back, "button[type=submit]", "Antworten"))
-        self.assertIsNone(self.in_poll(brought_back, ".btn-link", "Nicht mehr fragen"))
+        self.click_until(lambda: self.by_text(".polls-head .btn-link", "2 ausgeblendete Umfragen"),
+                         lambda: music in self.texts(".poll-question"), "the dismissed poll brought back")
+        self.assertIsNotNone(self.in_poll(music, "button[type=submit]", "Antworten"))
+        self.assertIsNone(self.in_poll(music, ".btn-link", "Nicht mehr fragen"))
         self.session.execute("document.querySelector('.polls').scrollIntoView();")
         self.save_screenshot(PATHS["artifacts"], "polls.png")
 

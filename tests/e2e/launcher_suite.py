@@ -238,18 +238,27 @@ class PageDriving:
                 return None
         wait_for(pressed, what, pause=0.5)
 
+    def click_until(self, element, done, what):
+        """press_until with a click on what element() finds (an element or None) as the press;
+        it is looked up again for every press, since the page may have replaced it."""
+        def press():
+            found = element()
+            if found:
+                self.click(found)
+        self.press_until(press, done, what)
+
+    def first(self, css):
+        """The first element matching css, or None."""
+        return next(iter(self.find(css)), None)
+
     def press_login(self):
         """Clicks "Anmelden oder registrieren" until the page waits for the browser (or has
         already signed in)."""
         from webdriver import wait_for
 
-        wait_for(lambda: self.find(".login-button.btn-primary"), "the login button")
-
-        def press():
-            button = self.find(".login-button.btn-primary")
-            if button:
-                self.click(button[0])
-        self.press_until(press, lambda: self.find(".login-hint") or not self.find(".login-button.btn-primary"),
+        button = ".login-button.btn-primary"
+        wait_for(lambda: self.find(button), "the login button")
+        self.click_until(lambda: self.first(button), lambda: self.find(".login-hint") or not self.find(button),
                          "the login button to take a click")
 
     def type_text(self, element_id, text):
