@@ -52,13 +52,13 @@ export async function sizeWindowFor(view) {
   }
 }
 
-/** The longest the first view waits for the window's sizing. */
-export const FIRST_VIEW_WAIT_MS = 1000
+/** The longest a view waits for the window's sizing before it is shown. */
+const VIEW_SIZING_WAIT_MS = 1000
 
-/** Sizes the window for a view; resolves once that is done, or after FIRST_VIEW_WAIT_MS at most. */
+/** Sizes the window for a view; resolves once that is done, or after VIEW_SIZING_WAIT_MS at most. */
 export function sizeWindowBeforeShowing(view) {
   return new Promise((resolve) => {
-    const timer = setTimeout(resolve, FIRST_VIEW_WAIT_MS)
+    const timer = setTimeout(resolve, VIEW_SIZING_WAIT_MS)
     sizeWindowFor(view).then(() => {
       clearTimeout(timer)
       resolve()
