@@ -34,9 +34,6 @@ class ObjectWriter {
   bool first_ = true;
 };
 
-void write_int(std::string& out, int64_t value) { out += std::to_string(value); }
-void write_text(std::string& out, const std::string& value) { api::json::append_json_string(out, value); }
-
 }  // namespace
 
 void json_write_nullable_string(std::string& out, const TriState<std::string>& value) {
@@ -77,16 +74,16 @@ void write_create_thread_request(const CreateThreadRequest& r, std::string& out)
 
 void write_update_thread_request(const UpdateThreadRequest& r, std::string& out) {
   ObjectWriter w(out);
-  w.tri("title", r.title, write_text);
-  w.tri("body", r.body, write_text);
+  w.tri("title", r.title, api::json::append_json_string);
+  w.tri("body", r.body, api::json::append_json_string);
 }
 
 void write_report_request(const ReportRequest& r, std::string& out) {
   ObjectWriter w(out);
-  w.tri("threadId", r.thread_id, write_int);
-  w.tri("replyId", r.reply_id, write_int);
+  w.tri("threadId", r.thread_id, api::json::append_json_integer);
+  w.tri("replyId", r.reply_id, api::json::append_json_integer);
   api::json::append_json_string(w.key("reason"), records::wire_name(r.reason));
-  w.tri("comment", r.comment, write_text);
+  w.tri("comment", r.comment, api::json::append_json_string);
 }
 
 void write_answer_poll_request(const AnswerPollRequest& r, std::string& out) {
@@ -100,20 +97,20 @@ void write_answer_poll_request(const AnswerPollRequest& r, std::string& out) {
     }
     o += ']';
   }
-  w.tri("comment", r.comment, write_text);
+  w.tri("comment", r.comment, api::json::append_json_string);
 }
 
 void write_send_feedback_request(const SendFeedbackRequest& r, std::string& out) {
   ObjectWriter w(out);
-  write_int(w.key("gameId"), r.game_id);
-  w.tri("versionSlug", r.version_slug, write_text);
+  api::json::append_json_integer(w.key("gameId"), r.game_id);
+  w.tri("versionSlug", r.version_slug, api::json::append_json_string);
   api::json::append_json_string(w.key("text"), r.text);
   if (r.source.is_set()) write_feedback_source(w.key("source"), r.source);
 }
 
 void write_start_play_session_request(const StartPlaySessionRequest& r, std::string& out) {
   ObjectWriter w(out);
-  write_int(w.key("gameVersionId"), r.game_version_id);
+  api::json::append_json_integer(w.key("gameVersionId"), r.game_version_id);
 }
 
 std::vector<std::string> notification_kind_names(const std::vector<records::NotificationKind>& kinds) {
