@@ -6,6 +6,7 @@
 #include "games/install.hpp"
 #include "games/launch.hpp"
 #include "games/manifest.hpp"
+#include "games/texts.hpp"
 #include "ipc/encoding.hpp"
 
 namespace quorvel::games {
@@ -19,8 +20,6 @@ using ipc::CommandRow;
 using ipc::reply;
 
 namespace {
-
-constexpr std::string_view kNoApplication = "Die Anwendung ist nicht erreichbar";
 
 template <class View>
 std::string encode_views(std::vector<View> views) {

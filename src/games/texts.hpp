@@ -59,4 +59,7 @@ inline std::string heartbeat_failed_warning(int64_t session_id, const std::strin
   return "Warnung: Heartbeat für Sitzung " + std::to_string(session_id) + " fehlgeschlagen: " + cause;
 }
 
+// Quitting: app_quit without the application handle could end nothing.
+inline constexpr std::string_view kNoApplication = "Die Anwendung ist nicht erreichbar";
+
 }  // namespace quorvel::games
