@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 import urllib.request
 
@@ -65,6 +66,7 @@ def windows_of(pid, title):
         tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
         if tree.returncode == 0:
             break
+        time.sleep(0.1)
     else:
         return []
     found = []
