@@ -95,13 +95,6 @@ std::string js_string_literal(std::string_view text) {
   return out + "\"";
 }
 
-// Answers are made as values of a context of our own: the message's context belongs to the
-// page's message and ends with it.
-JSCContext* answer_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
 // The page's reply, kept until the answer comes.
 struct PendingReply {
   explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
@@ -130,10 +123,13 @@ class ReplyOnce {
       pending = std::exchange(pending_, nullptr);
     }
     if (!pending) return;
-    post(link_, [pending, envelope = std::move(envelope)](ViewLink&) {
-      g_autoptr(GBytes) bytes = g_bytes_new(envelope.data(), envelope.size());
-      g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(answer_context(), bytes);
-      webkit_script_message_reply_return_value(pending->reply, value);
+    // The answer travels as the reply's text, never as a JavaScript value: WebKit reads a
+    // reply value inside a JavaScript context of its own that it swaps out when idle, and a
+    // value made anywhere else (a context of ours, or the message's once the handler has
+    // returned) corrupts its heap. The page tells an envelope from a refusal by its form.
+    // The reply is moved into the task so that its last reference ends on the main thread.
+    post(link_, [pending = std::move(pending), envelope = std::move(envelope)](ViewLink&) {
+      webkit_script_message_reply_return_error_message(pending->reply, envelope.c_str());
     });
   }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The page <-> native bridge: the page's script message handler "quorvel" (answered through
-// its reply), channels and events posted back into the page. Everything that touches the
+// its reply's text), channels and events posted back into the page. Everything that touches the
 // web view runs on the GTK main thread; answers, channel messages and events may come from
 // any thread and keep their order per web view.
 #include <cstddef>

@@ -37,7 +37,8 @@ window.__QUORVEL_BRIDGE__.invoke(cmd, args).then(
 
 # Posts {cmd, args} straight to the message handler, past the page's own JSON round trip, as
 # a hostile page could. `args` is built in the page: NESTED n levels deep, or LARGE with a
-# path of n bytes.
+# path of n bytes. The launcher answers every message with the text of its rejection: a
+# refusal's text, or the JSON of a command's envelope.
 POST_RAW = """
 const [cmd, build, n, done] = arguments;
 let args = {};
@@ -45,7 +46,7 @@ if (build === 'nested') for (let i = 1; i < n; ++i) args = {a: args};
 if (build === 'large') args = {path: 'x'.repeat(n)};
 const text = e => typeof e === 'string' ? e : (e instanceof Error ? e.message : String(e));
 window.webkit.messageHandlers.quorvel.postMessage({cmd, args}).then(
-  reply => done({ok: true, reply}), error => done({ok: false, error: text(error)}));
+  reply => done({resolved: true, text: reply}), error => done({resolved: false, text: text(error)}));
 """
 
 NESTED, LARGE = "nested", "large"
@@ -152,8 +153,8 @@ class BridgeTest(unittest.TestCase):
         return self.session.execute_async(POST_RAW, cmd, build, n)
 
     def test_oversized_and_deeply_nested_calls_are_refused_and_the_launcher_stays_up(self):
-        too_large = {"ok": False, "error": "Call refused: its message is larger than 16 MiB"}
-        too_deep = {"ok": False, "error": "Call refused: its arguments are nested deeper than 128 levels"}
+        too_large = {"resolved": False, "text": "Call refused: its message is larger than 16 MiB"}
+        too_deep = {"resolved": False, "text": "Call refused: its arguments are nested deeper than 128 levels"}
         # Tens of MB a few times, then deep nesting. (From about 30,000 levels the web process
         # itself fails to send the message: that is WebKit's side, before the launcher.)
         for _ in range(3):
@@ -162,9 +163,9 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.post_raw("app_website_url", NESTED, 129), too_deep)
         # Up to the bounds, a call goes through.
         within = self.post_raw("app_website_url", NESTED, 128)
-        self.assertEqual((within["ok"], json.loads(within["reply"])), (True, {"ok": True, "value": self.server.url}))
+        self.assertEqual(json.loads(within["text"]), {"ok": True, "value": self.server.url})
         near = self.post_raw("api_no_such_command", LARGE, 16 * 1024 * 1024 - 1000)
-        self.assertEqual(json.loads(near["reply"]), {"ok": False, "error": "Command api_no_such_command not found"})
+        self.assertEqual(json.loads(near["text"]), {"ok": False, "error": "Command api_no_such_command not found"})
         self.assertEqual(self.invoke("app_website_url"), {"ok": True, "value": self.server.url})
 
     def test_bad_text_and_paths_are_refused_by_name(self):

@@ -21,16 +21,34 @@ function errorText(error) {
   return String(error)
 }
 
-function decodeReply(reply) {
-  let envelope
+function parseEnvelope(text) {
   try {
-    envelope = typeof reply === 'string' ? JSON.parse(reply) : null
+    const envelope = typeof text === 'string' ? JSON.parse(text) : null
+    return typeof envelope?.ok === 'boolean' ? envelope : null
   } catch {
-    envelope = null
+    return null
   }
+}
+
+function openEnvelope(envelope) {
   if (envelope?.ok === true) return envelope.value ?? null
   if (envelope?.ok === false) throw typeof envelope.error === 'string' ? envelope.error : MALFORMED_REPLY
   throw MALFORMED_REPLY
+}
+
+// The launcher answers every call with the text of its message's rejection: the JSON of an
+// envelope for a command's answer, a plain text when it refused the message itself (WebKit
+// carries a text there without making a JavaScript value on the launcher's side, which a
+// resolved reply would need). A resolved reply is read as an envelope too.
+function decodeReply(reply) {
+  return openEnvelope(parseEnvelope(reply))
+}
+
+function decodeRejection(error) {
+  const text = errorText(error)
+  const envelope = parseEnvelope(text)
+  if (envelope) return openEnvelope(envelope)
+  throw text
 }
 
 let nextChannelId = 1
@@ -82,9 +100,7 @@ export function invoke(cmd, args = {}) {
   } catch (error) {
     return Promise.reject(errorText(error))
   }
-  return Promise.resolve(reply).then(decodeReply, (error) => {
-    throw errorText(error)
-  })
+  return Promise.resolve(reply).then(decodeReply, decodeRejection)
 }
 
 /** Called by the launcher for each channel message, in order. */

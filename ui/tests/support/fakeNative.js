@@ -16,15 +16,15 @@ export function installFakeNative(win, handlers) {
       const answer = (value) => JSON.stringify({ ok: true, value: value === undefined ? null : value })
       const refuse = (error) =>
         JSON.stringify({ ok: false, error: typeof error === 'string' ? error : String(error?.message ?? error) })
-      if (!handler) return Promise.resolve(refuse(`Command ${message.cmd} not found`))
-      return new Promise((resolve) => {
-        Promise.resolve()
-          .then(() => handler(message.args, win))
-          .then(
-            (value) => resolve(answer(value)),
-            (error) => resolve(refuse(error)),
-          )
-      })
+      // As the launcher does: every answer is the text of the message's rejection.
+      const reply = (text) => Promise.reject(new Error(text))
+      if (!handler) return reply(refuse(`Command ${message.cmd} not found`))
+      return Promise.resolve()
+        .then(() => handler(message.args, win))
+        .then(
+          (value) => reply(answer(value)),
+          (error) => reply(refuse(error)),
+        )
     },
   }
   win.webkit = { messageHandlers: { quorvel } }

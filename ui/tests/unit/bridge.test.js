@@ -36,6 +36,18 @@ describe('invoke', () => {
     await expect(invoke('api_get_games')).rejects.toBe('Ungültige Antwort des Launchers')
   })
 
+  it.each([
+    ['an answer', '{"ok":true,"value":{"id":7}}', { resolves: { id: 7 } }],
+    ['an answer without a value', '{"ok":true}', { resolves: null }],
+    ['a command error', '{"ok":false,"error":"Spiel ist nicht installiert"}', { rejects: 'Spiel ist nicht installiert' }],
+    ['a refusal of the message', 'Call refused: its message is larger than 16 MiB', { rejects: 'Call refused: its message is larger than 16 MiB' }],
+    ['a text that only looks like JSON', '{"value":1}', { rejects: '{"value":1}' }],
+  ])('reads a rejection that carries %s', async (_, text, outcome) => {
+    window.webkit = { messageHandlers: { quorvel: { postMessage: () => Promise.reject(new Error(text)) } } }
+    if ('resolves' in outcome) await expect(invoke('api_get_games')).resolves.toEqual(outcome.resolves)
+    else await expect(invoke('api_get_games')).rejects.toBe(outcome.rejects)
+  })
+
   it('turns a rejected reply into its text', async () => {
     window.webkit = {
       messageHandlers: { quorvel: { postMessage: () => Promise.reject(new Error('handler gone')) } },
