@@ -105,7 +105,6 @@ update::UpdaterConfig updater_config(const context::ApplicationContext& ctx, std
   config.running = ctx.product.version;
   config.target.kind = std::move(install_kind);
   if (auto image = platform::env_utf8("APPIMAGE")) config.target.appimage = *image;
-  config.work = platform::temp_dir();
   return config;
 }
 

@@ -77,11 +77,12 @@ std::expected<void, std::string> replace_image(const fs::path& image, int fd) {
   return {};
 }
 
-std::expected<void, std::string> install_deb(const std::string& elevate, const fs::path& file) {
-  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = file.string(), program = elevate;
+std::expected<void, std::string> install_deb(const fs::path& elevate, const Package& package) {
+  // dpkg runs as root in another process: it opens the sealed bytes through this process.
+  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = package.reader_path(), program = elevate.string();
   char* argv[] = {program.data(), dpkg.data(), option.data(), path.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (rc != 0) {
     return std::unexpected(std::string(kInstallNotStartedPrefix) + program + "): " + std::strerror(rc));
   }
@@ -100,9 +101,9 @@ std::expected<void, std::string> install_deb(const std::string& elevate, const f
 
 }  // namespace
 
-std::expected<void, std::string> install_verified(const InstallTarget& target, int fd, const fs::path& file) {
-  if (target.kind == "appimage") return replace_image(target.appimage, fd);
-  if (target.kind == "deb") return install_deb(target.elevate, file);
+std::expected<void, std::string> install_verified(const InstallTarget& target, const Package& package) {
+  if (target.kind == "appimage") return replace_image(target.appimage, package.fd());
+  if (target.kind == "deb") return install_deb(target.elevate, package);
   return std::unexpected(std::string(kNoSelfUpdate));
 }
 

@@ -13,10 +13,17 @@ inline constexpr std::string_view kInvalidAddressPrefix = "ungültige Adresse: "
 inline constexpr std::string_view kSelfUpdateOffWarning = "Warnung: Selbst-Update abgeschaltet: ";
 
 // The download.
-inline constexpr std::string_view kDownloadFolderFailedPrefix =
-    "Download-Ordner konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotCreatedPrefix = "Paket konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotSavedPrefix = "Paket konnte nicht gespeichert werden: ";
+inline constexpr std::string_view kPackageNotSealedPrefix = "Paket konnte nicht versiegelt werden: ";
+// Followed by the limit and " Bytes".
+inline constexpr std::string_view kPackageTooLargePrefix = "Paket abgelehnt: größer als ";
+// Followed by the announced length and " Bytes)".
+inline constexpr std::string_view kPackageLongerThanAnnouncedPrefix =
+    "Paket abgelehnt: länger als angekündigt (";
+// Followed by the limit and " Bytes erlaubt".
+inline constexpr std::string_view kPlainSignatureTooLargePrefix =
+    "Signatur abgelehnt: die Signatur ohne Vorab-Hash ist nur für Pakete bis ";
 
 // The signature.
 inline constexpr std::string_view kPackageNotReadPrefix = "Paket konnte nicht gelesen werden: ";
@@ -42,6 +49,17 @@ inline constexpr std::string_view kBlake2bUnavailable = "BLAKE2b-512 nicht verf�
 inline constexpr std::string_view kBlake2bFailed = "BLAKE2b-512 fehlgeschlagen";
 inline constexpr std::string_view kTrustedCommentChanged =
     "Signatur ungültig: der signierte Kommentar wurde verändert";
+
+// What the signed comment must name: "Signatur gehört zu Version 0.0.1, nicht 99.0.0".
+inline constexpr std::string_view kSignedForVersionPrefix = "Signatur gehört zu Version ";
+inline constexpr std::string_view kSignedForVersionInfix = ", nicht ";
+// Followed by the feed's version.
+inline constexpr std::string_view kSignedForNoVersionPrefix = "Signatur nennt keine Version, erwartet wird ";
+// Followed by the platform key the package was chosen under and ")".
+inline constexpr std::string_view kSignedForOtherPackagePrefix = "Signatur gehört nicht zu diesem Paket (";
+// "Version 0.12.0 ist nicht neuer als die laufende Version 0.12.0".
+inline constexpr std::string_view kNotNewerPrefix = "Version ";
+inline constexpr std::string_view kNotNewerInfix = " ist nicht neuer als die laufende Version ";
 
 // The install.
 inline constexpr std::string_view kNoSelfUpdate = "Diese Installation aktualisiert sich nicht selbst.";

@@ -1,6 +1,6 @@
 """The self-update in the real launcher under Xvfb: a launcher run as an AppImage finds a
-newer signed build on the development server's feed, refuses a tampered package, then
-replaces the image with the verified bytes and restarts from it.
+newer build on the development server's feed, signed for that version and package, refuses
+a tampered package, then replaces the image with the verified bytes and restarts from it.
 
 Usage: self_update_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER KEY_DIR PACKAGE_KIND_TOOL ARTIFACTS_DIR
 KEY_DIR holds the development build's update key pair (minisign.key signs what it trusts).
@@ -22,6 +22,7 @@ DRIVER = "WebKitWebDriver"
 DEVSERVER = KEY_DIR = PACKAGE_KIND = ARTIFACTS = None
 NEW_VERSION = "0.13.0"
 PACKAGE = f"Quorvel-{NEW_VERSION}.AppImage"
+PLATFORM_KEY = f"linux-{os.uname().machine}-appimage"
 
 # Records every text the dialog's primary button and error line show, in order.
 WATCH = """
@@ -76,7 +77,8 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         os.chmod(self.image, 0o755)
         self.old_bytes = read_bytes(self.image)
 
-        # The "newer build": the same program with bytes of its own, signed by the build's key.
+        # The "newer build": the same program with bytes of its own, signed by the build's key
+        # for this version and this package, as a release is signed.
         self.updates = os.path.join(self.folder, "updates")
         os.makedirs(self.updates)
         self.package = os.path.join(self.updates, PACKAGE)
@@ -84,13 +86,13 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         with open(self.package, "wb") as f:
             f.write(self.new_bytes)
         subprocess.run(["minisign", "-S", "-q", "-s", os.path.join(KEY_DIR, "minisign.key"), "-m", self.package,
-                        "-x", self.package + ".minisig"], check=True, stdin=subprocess.DEVNULL)
+                        "-x", self.package + ".minisig", "-t", f"version:{NEW_VERSION} platform:{PLATFORM_KEY}"],
+                       check=True, stdin=subprocess.DEVNULL)
         with open(self.package + ".minisig", encoding="utf-8") as f:
             signature = f.read()
         feed = {"version": NEW_VERSION, "notes": "Schneller starten und **sicher** aktualisieren.",
                 "pub_date": "2026-12-24T10:00:00Z",
-                "platforms": {"linux-x86_64-appimage": {"url": "${BASE_URL}/downloads/" + PACKAGE,
-                                                        "signature": signature}}}
+                "platforms": {PLATFORM_KEY: {"url": "${BASE_URL}/downloads/" + PACKAGE, "signature": signature}}}
         with open(os.path.join(self.updates, "latest.json"), "w", encoding="utf-8") as f:
             json.dump(feed, f)
         self.server = launcher_suite.DevServer(DEVSERVER, self.folder, ["--updates", self.updates])
