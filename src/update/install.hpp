@@ -20,9 +20,10 @@ struct InstallTarget {
   std::filesystem::path elevate = "/usr/bin/pkexec";
 };
 
-// "appimage": a sibling of the image gets the package's bytes, is flushed to disk with the
-// old image's mode (at least executable by its owner) and renamed over it, so the image is
-// either the old or the new one whole. "deb": `elevate` runs
+// "appimage": the file $APPIMAGE names (the target of a link, which stays a link) is
+// replaced: a sibling of it gets the package's bytes, its permission bits (at least
+// executable by its owner, never set-user-ID or set-group-ID), is flushed to disk and renamed
+// over it, so the image is either the old or the new one whole. "deb": `elevate` runs
 // /usr/bin/dpkg -i on the package's reader path with a fixed argument list, no shell. Other
 // kinds never install.
 std::expected<void, std::string> install_verified(const InstallTarget& target, const Package& package);

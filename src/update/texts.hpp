@@ -65,6 +65,8 @@ inline constexpr std::string_view kNotNewerInfix = " ist nicht neuer als die lau
 inline constexpr std::string_view kNoSelfUpdate = "Diese Installation aktualisiert sich nicht selbst.";
 inline constexpr std::string_view kAppImageNotReplaced = "AppImage konnte nicht ersetzt werden";
 inline constexpr std::string_view kAppImagePathNotAbsolute = ": APPIMAGE nennt keinen absoluten Pfad";
+// After kAppImageNotReplaced, ": " and the path.
+inline constexpr std::string_view kAppImageNotAFileSuffix = " ist keine Datei";
 inline constexpr std::string_view kInstallNotStartedPrefix = "Installation konnte nicht gestartet werden (";
 inline constexpr std::string_view kInstallNotFollowed = "Installation nicht verfolgbar";
 inline constexpr std::string_view kInstallNotPermitted =

@@ -420,6 +420,75 @@ TEST_F(UpdaterRoad, ABuildThatCannotReplaceItselfIsToldButNeverInstalls) {
   EXPECT_EQ(read_file(image), kOldBuild);
 }
 
+// The image the AppImage road replaces, whatever $APPIMAGE is.
+TEST_F(UpdaterRoad, TheImageIsReplacedInPlaceWithItsPermissionBitsOnly) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    mode_t expected;
+  } modes[] = {
+      {"plain", 0750, 0750},
+      {"set-user-ID", 04755, 0755},
+      {"set-group-ID", 02755, 0755},
+      {"not executable", 0644, 0744},
+  };
+  for (const auto& m : modes) {
+    write_file(image, kOldBuild);
+    ASSERT_EQ(chmod(image.c_str(), m.mode), 0);
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_TRUE(done) << m.name << ": " << done.error();
+    struct stat st {};
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, m.expected) << m.name;
+    EXPECT_EQ(read_file(image), kNewBuild) << m.name;
+  }
+}
+
+TEST_F(UpdaterRoad, ALinkAsTheImageStaysALinkAndItsTargetGetsTheNewBytes) {
+  fs::create_directory(dir / "apps");
+  const auto target = dir / "apps" / "Quorvel-0.12.0.AppImage";
+  fs::rename(image, target);
+  fs::create_symlink("apps/Quorvel-0.12.0.AppImage", image);
+  auto u = updater();
+  auto done = install(u);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_TRUE(fs::is_symlink(image));
+  EXPECT_EQ(fs::read_symlink(image), "apps/Quorvel-0.12.0.AppImage");
+  EXPECT_EQ(read_file(target), kNewBuild);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "apps"), fs::directory_iterator()), 1);
+  expect_no_leftovers();
+}
+
+TEST_F(UpdaterRoad, AnImageThatIsNoFileIsRefusedWithItsRealCause) {
+  fs::remove(image);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string expected;
+  } cases[] = {
+      {"a directory", [&] { fs::create_directory(image); },
+       "AppImage konnte nicht ersetzt werden: " + image.string() + " ist keine Datei"},
+      {"a link to a directory",
+       [&] {
+         fs::create_directory(dir / "folder");
+         fs::create_directory_symlink(dir / "folder", image);
+       },
+       "AppImage konnte nicht ersetzt werden: " + image.string() + " ist keine Datei"},
+      {"missing", [] {}, "AppImage konnte nicht ersetzt werden: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove(image, ec);
+    c.arrange();
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error(), c.expected) << c.name;
+    expect_no_leftovers(c.name);
+  }
+}
+
 // The Debian road: a script stands in for pkexec and records what it was given.
 class DebRoad : public UpdaterRoad {
  protected:
