@@ -131,6 +131,7 @@ void run() {
   // Only the one running launcher may touch a swap: another one could be in its middle.
   if (instance) games::restore_interrupted_swaps(startup.config.installs);
   const std::string install_kind = install_kind_from_marker(package_kind_marker());
+  if (instance) shell::remove_update_leftovers(install_kind);
 
   shell::Builder builder;
   if (instance) {

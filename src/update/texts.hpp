@@ -73,4 +73,8 @@ inline constexpr std::string_view kInstallNotPermitted =
     "Installation abgebrochen: keine Berechtigung erteilt";
 inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
 
+// At start-up, followed by the path, ": " and the cause.
+inline constexpr std::string_view kLeftoverNotRemovedPrefix =
+    "Warnung: Reste eines Updates konnten nicht entfernt werden: ";
+
 }  // namespace quorvel::update
