@@ -130,6 +130,8 @@ void run() {
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
   // Only the one running launcher may touch a swap: another one could be in its middle.
   if (instance) games::restore_interrupted_swaps(startup.config.installs);
+  const std::string install_kind = install_kind_from_marker(package_kind_marker());
+  if (instance) shell::remove_update_leftovers(install_kind);
 
   shell::Builder builder;
   if (instance) {
@@ -139,6 +141,7 @@ void run() {
   } else {
     builder.plugin(shell::Plugin::SingleInstance);
   }
+  builder.install_kind(install_kind);
   builder.plugin(shell::Plugin::Dialog)
       .plugin(shell::Plugin::Opener)
       .plugin(shell::Plugin::Updater)
@@ -163,8 +166,8 @@ void run() {
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });
   // The update feed and package share the one HTTP client, so quitting ends their transfers too.
-  *updater = std::make_shared<shell::UpdaterPlugin>(std::make_shared<update::Updater>(
-      http, shell::updater_config(*ctx, install_kind_from_marker(package_kind_marker()))));
+  *updater = std::make_shared<shell::UpdaterPlugin>(
+      std::make_shared<update::Updater>(http, shell::updater_config(*ctx, install_kind)));
 
   auto exit_code = builder.run(std::move(*ctx));
   if (!exit_code) platform::fatal(std::string(app::kRunFailedPrefix) + exit_code.error());

@@ -39,6 +39,9 @@ struct HttpRequest {
   std::optional<std::string> body;
   // This request's own redirect limit instead of the client's (0: follow none).
   std::optional<int> max_redirects;
+  // Asked, on the client's thread, before each redirect is followed: a text refuses the next
+  // address and the transfer fails with it.
+  std::function<std::optional<std::string>(const std::string& next_url)> check_redirect;
 };
 
 struct HttpHead {

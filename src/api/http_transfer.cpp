@@ -336,6 +336,9 @@ std::optional<HttpResult> Transfer::end_hop(CURLcode rc) {
   if (from && from->scheme == "https" && to->scheme == "http") {
     return std::unexpected(TransportError{"refused redirect from https to http"});
   }
+  if (request_.check_redirect) {
+    if (auto refused = request_.check_redirect(target)) return std::unexpected(TransportError{*refused});
+  }
   if (!first_origin_ || *to != *first_origin_) keep_origin_bound_ = false;
 
   const bool to_get =

@@ -42,6 +42,15 @@ void AppCore::emit(std::string_view event, std::string payload_json) {
   if (backend) backend->emit(event, std::move(payload_json));
 }
 
+void AppCore::release_single_instance() {
+  if (instance) instance->release();
+}
+
+std::expected<void, std::string> AppCore::reclaim_single_instance() {
+  if (!instance) return {};
+  return instance->reclaim();
+}
+
 Done AppCore::launch_url(const std::string& url) { return launch_default_handler(url); }
 
 }  // namespace quorvel::shell::detail

@@ -24,6 +24,7 @@ struct AppCore final : TrayApp, PluginHost {
   // Main thread only.
   const context::ApplicationContext* ctx = nullptr;
   QuitTask quit_task;
+  std::string install_kind = "other";
   Plugins plugins{AppInfo{}};
   std::unique_ptr<Tray> tray;
   std::vector<WindowEventHandler> window_handlers;
@@ -44,7 +45,8 @@ struct AppCore final : TrayApp, PluginHost {
   void quit() override { spawn_quit(); }
   void emit(std::string_view event, std::string payload_json) override;
   Done launch_url(const std::string& url) override;
-  void release_single_instance() override { instance.reset(); }
+  void release_single_instance() override;
+  std::expected<void, std::string> reclaim_single_instance() override;
 };
 
 // Runs `task` on the main thread: now when called there, else from the main loop.

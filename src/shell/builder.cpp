@@ -49,6 +49,11 @@ Builder& Builder::on_quit(QuitTask task) {
   return *this;
 }
 
+Builder& Builder::install_kind(std::string kind) {
+  core_->install_kind = std::move(kind);
+  return *this;
+}
+
 Builder& Builder::setup(SetupStep step) {
   setup_steps_.push_back(std::move(step));
   return *this;
@@ -72,7 +77,8 @@ std::expected<int, std::string> Builder::run(context::ApplicationContext ctx) {
 
   auto core = core_;
   core->ctx = &ctx;
-  core->plugins = Plugins(AppInfo{ctx.product.name, ctx.config.version, ctx.config.identifier});
+  core->plugins =
+      Plugins(AppInfo{ctx.product.name, ctx.config.version, ctx.config.identifier, core->install_kind});
   backend->set_window_events(
       [weak = std::weak_ptr<detail::AppCore>(core)](AppWindow& window, WindowEvent event) {
         if (auto c = weak.lock()) c->window_event(window, event);

@@ -79,7 +79,8 @@ void Plugins::call(PluginCall call) {
   if (call.plugin == "app") return answer(app_command(call));
   if (call.plugin == "opener" || call.plugin == "process") {
     if (!host_) return answer(std::unexpected(std::string(kNotRunning)));
-    return answer(call.plugin == "opener" ? opener_command(call) : process_command(call, *host_));
+    return answer(call.plugin == "opener" ? opener_command(call)
+                                          : process_command(call, *host_, info_.install_kind));
   }
   if (call.plugin != "window" && call.plugin != "event" && call.plugin != "dialog") {
     return answer(std::unexpected(not_found(call.command)));

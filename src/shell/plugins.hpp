@@ -45,12 +45,16 @@ class PluginHost {
   virtual Done launch_url(const std::string& url) = 0;
   // Frees the single-instance name, before the launcher starts itself again.
   virtual void release_single_instance() = 0;
+  // Takes the name back when that start failed; an error text when it cannot.
+  virtual std::expected<void, std::string> reclaim_single_instance() = 0;
 };
 
 struct AppInfo {
   std::string name;
   std::string version;
   std::string identifier;
+  // How this build was installed ("deb", "appimage", "nsis" or "other"): what a restart starts.
+  std::string install_kind = "other";
 };
 
 class Plugins {

@@ -5,23 +5,35 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 #include "platform/env.hpp"
+#include "platform/fatal.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/texts.hpp"
 
 extern char** environ;
 
 namespace quorvel::shell {
 
-std::filesystem::path restart_program() {
-  if (auto image = platform::env_utf8("APPIMAGE"); image && !image->empty()) return *image;
+namespace {
+
+std::filesystem::path own_executable() {
   std::error_code ec;
   std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   // A file replaced by the package reads as "<path> (deleted)"; the new one lies at <path>.
   constexpr std::string_view kDeleted = " (deleted)";
   if (self.ends_with(kDeleted)) self.resize(self.size() - kDeleted.size());
   return self;
+}
+
+}  // namespace
+
+std::filesystem::path restart_program(std::string_view install_kind) {
+  if (install_kind == "appimage") {
+    if (auto image = platform::env_utf8("APPIMAGE"); image && !image->empty()) return *image;
+  }
+  if (install_kind == "deb") return std::filesystem::path(kDebExecutable);
+  return own_executable();
 }
 
 std::expected<void, std::string> start_process(const std::filesystem::path& program,
@@ -45,16 +57,21 @@ std::expected<void, std::string> start_process(const std::filesystem::path& prog
   const int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), env.data());
   posix_spawnattr_destroy(&attr);
   if (rc != 0)
-    return std::unexpected("Neustart fehlgeschlagen: " + program.string() + ": " + std::strerror(rc));
+    return std::unexpected(std::string(kRestartFailedPrefix) + program.string() + ": " + std::strerror(rc));
   return {};
 }
 
-PluginAnswer process_command(const PluginCall& call, PluginHost& host) {
+PluginAnswer process_command(const PluginCall& call, PluginHost& host, std::string_view install_kind) {
   if (call.command != "restart") return std::unexpected("Command " + call.command + " not found");
   const std::vector<std::string> args = own_arguments();
   host.release_single_instance();
-  if (auto started = start_process(restart_program(), args); !started)
+  if (auto started = start_process(restart_program(install_kind), args); !started) {
+    // Without its name this launcher would let a later start open a second window.
+    if (auto back = host.reclaim_single_instance(); !back) {
+      platform::warn_line(std::string(kSingleInstanceNotReclaimedWarning) + back.error());
+    }
     return std::unexpected(started.error());
+  }
   host.quit();
   return "null";
 }

@@ -73,6 +73,9 @@ class Builder {
   // on the main thread.
   Builder& single_instance(InstanceGuard guard, SecondInstanceCallback callback);
   Builder& on_quit(QuitTask task);
+  // How this build was installed ("deb", "appimage", "nsis" or "other"; "other" unless
+  // given): the restart starts what the kind says.
+  Builder& install_kind(std::string kind);
   // Runs once when the application starts, after its windows exist and before the event
   // loop. A failure ends run() with kSetupFailurePrefix and the step's error.
   Builder& setup(SetupStep step);

@@ -91,6 +91,27 @@ void hand_over(int fd, const std::string& message) {
   ::close(fd);
 }
 
+struct BindFailure {
+  int error;  // EADDRINUSE: the name is held
+  std::string text;
+};
+
+// A listening socket bound to the name.
+std::expected<int, BindFailure> bind_name(const std::string& name) {
+  socklen_t length = 0;
+  const sockaddr_un addr = address_for(name, length);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return std::unexpected(BindFailure{errno, os_error("socket")});
+  const char* step = "bind";
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0) {
+    if (::listen(fd, 16) == 0) return fd;
+    step = "listen";
+  }
+  BindFailure failure{errno, os_error(step)};
+  ::close(fd);
+  return std::unexpected(std::move(failure));
+}
+
 struct Server {
   int listen_fd;
   SecondInstanceHandler handler;
@@ -149,24 +170,38 @@ gboolean on_incoming(gint listen_fd, GIOCondition, gpointer user) {
 }  // namespace
 
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), source_(std::exchange(other.source_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      source_(std::exchange(other.source_, 0)),
+      name_(std::move(other.name_)),
+      handler_(std::move(other.handler_)) {}
 
 InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::exchange(other.fd_, -1);
     source_ = std::exchange(other.source_, 0);
+    name_ = std::move(other.name_);
+    handler_ = std::move(other.handler_);
   }
   return *this;
 }
 
 void InstanceGuard::serve(SecondInstanceHandler handler) {
+  handler_ = std::move(handler);
   if (fd_ < 0) return;
   if (source_) g_source_remove(source_);
-  source_ = g_unix_fd_add_full(
-      G_PRIORITY_DEFAULT, fd_, G_IO_IN, on_incoming,
-      new std::shared_ptr<Server>(std::make_shared<Server>(Server{fd_, std::move(handler)})),
-      [](gpointer p) { delete static_cast<std::shared_ptr<Server>*>(p); });
+  source_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd_, G_IO_IN, on_incoming,
+                               new std::shared_ptr<Server>(std::make_shared<Server>(Server{fd_, handler_})),
+                               [](gpointer p) { delete static_cast<std::shared_ptr<Server>*>(p); });
+}
+
+std::expected<void, std::string> InstanceGuard::reclaim() {
+  if (fd_ >= 0) return {};
+  auto bound = bind_name(name_);
+  if (!bound) return std::unexpected(bound.error().text);
+  fd_ = *bound;
+  if (handler_) serve(handler_);
+  return {};
 }
 
 void InstanceGuard::release() {
@@ -189,25 +224,15 @@ std::string single_instance_name(std::string_view identifier) {
 
 std::expected<std::optional<InstanceGuard>, std::string> claim_single_instance(
     std::string_view identifier, const std::vector<std::string>& args, const std::string& cwd) {
+  const std::string name = single_instance_name(identifier);
   socklen_t length = 0;
-  const sockaddr_un addr = address_for(single_instance_name(identifier), length);
+  const sockaddr_un addr = address_for(name, length);
   const auto* sa = reinterpret_cast<const sockaddr*>(&addr);
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return std::unexpected(os_error("socket"));
-    if (::bind(fd, sa, length) == 0) {
-      if (::listen(fd, 16) == 0) return std::optional<InstanceGuard>(InstanceGuard(fd));
-      auto error = os_error("listen");
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    const int bind_errno = errno;
-    ::close(fd);
-    if (bind_errno != EADDRINUSE) {
-      errno = bind_errno;
-      return std::unexpected(os_error("bind"));
-    }
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto bound = bind_name(name);
+    if (bound) return std::optional<InstanceGuard>(InstanceGuard(*bound, name));
+    if (bound.error().error != EADDRINUSE) return std::unexpected(bound.error().text);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected(os_error("socket"));
     if (::connect(fd, sa, length) == 0) {
       hand_over(fd, encode(args, cwd));

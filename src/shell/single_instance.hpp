@@ -18,7 +18,7 @@ using SecondInstanceHandler = std::function<void(std::vector<std::string> args, 
 // destroyed.
 class InstanceGuard {
  public:
-  explicit InstanceGuard(int listen_fd) : fd_(listen_fd) {}
+  InstanceGuard(int listen_fd, std::string name) : fd_(listen_fd), name_(std::move(name)) {}
   InstanceGuard(InstanceGuard&& other) noexcept;
   InstanceGuard& operator=(InstanceGuard&& other) noexcept;
   InstanceGuard(const InstanceGuard&) = delete;
@@ -30,10 +30,16 @@ class InstanceGuard {
   void serve(SecondInstanceHandler handler);
   // Frees the name, for example before the launcher restarts itself.
   void release();
+  // Takes the released name back and serves it with the handler given before, for example
+  // when the restart could not start the new process. Fails when another start took the
+  // name meanwhile.
+  std::expected<void, std::string> reclaim();
 
  private:
   int fd_ = -1;
   unsigned source_ = 0;
+  std::string name_;
+  SecondInstanceHandler handler_;
 };
 
 // The socket name (without the leading NUL of the abstract namespace). Abstract names are

@@ -30,6 +30,11 @@ inline constexpr std::string_view kWebProcessOutOfMemory =
 inline constexpr std::string_view kWebProcessEnded = "Der Webprozess wurde beendet.";
 inline constexpr std::string_view kWebProcessCrashed = "Der Webprozess ist abgestürzt.";
 
+// The restart after an update. The failure is followed by the program and the cause.
+inline constexpr std::string_view kRestartFailedPrefix = "Neustart fehlgeschlagen: ";
+inline constexpr std::string_view kSingleInstanceNotReclaimedWarning =
+    "Warnung: Einzelinstanz-Sperre nach fehlgeschlagenem Neustart nicht zurückerhalten: ";
+
 // The updater.
 inline constexpr std::string_view kUpdateNotFound = "Update nicht gefunden: erneut prüfen";
 inline constexpr std::string_view kUpdateRunning = "Das Update läuft bereits.";

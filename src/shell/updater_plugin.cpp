@@ -5,8 +5,10 @@
 
 #include "platform/co_try.hpp"
 #include "platform/env.hpp"
+#include "platform/fatal.hpp"
 #include "platform/folders.hpp"
 #include "shell/texts.hpp"
+#include "update/leftovers.hpp"
 
 namespace quorvel::shell {
 
@@ -105,8 +107,16 @@ update::UpdaterConfig updater_config(const context::ApplicationContext& ctx, std
   config.running = ctx.product.version;
   config.target.kind = std::move(install_kind);
   if (auto image = platform::env_utf8("APPIMAGE")) config.target.appimage = *image;
-  config.work = platform::temp_dir();
   return config;
+}
+
+void remove_update_leftovers(std::string_view install_kind) {
+  std::filesystem::path image;
+  if (install_kind == "appimage") {
+    if (auto set = platform::env_utf8("APPIMAGE")) image = *set;
+  }
+  update::remove_update_leftovers(platform::temp_dir(), image,
+                                  [](std::string line) { platform::warn_line(line); });
 }
 
 }  // namespace quorvel::shell

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "context/application_context.hpp"
 #include "shell/plugins.hpp"
@@ -44,5 +45,10 @@ class UpdaterPlugin {
 // development server), the key and version of the context, the package kind of the
 // executable and, for an AppImage, the image at $APPIMAGE.
 update::UpdaterConfig updater_config(const context::ApplicationContext& ctx, std::string install_kind);
+
+// At start, by the launcher that holds the single-instance name: removes what an update
+// killed in its middle left in the temporary folder and, for an AppImage, beside $APPIMAGE
+// (update::remove_update_leftovers); each removal that fails is one warning.
+void remove_update_leftovers(std::string_view install_kind);
 
 }  // namespace quorvel::shell

@@ -46,4 +46,9 @@ std::expected<void, std::string> check_fetch_address(std::string_view url) {
   return std::unexpected("unsichere Adresse abgelehnt (nur https): " + text);
 }
 
+std::optional<std::string> refused_redirect(const std::string& next_url) {
+  if (auto safe = check_fetch_address(next_url); !safe) return safe.error();
+  return std::nullopt;
+}
+
 }  // namespace quorvel::update

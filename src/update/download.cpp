@@ -1,7 +1,7 @@
 #include "update/download.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,32 +15,19 @@
 
 namespace quorvel::update {
 
-namespace fs = std::filesystem;
-
-std::expected<PrivateFolder, std::string> PrivateFolder::create(const fs::path& base) {
-  std::string pattern = (base / "quorvel-update-XXXXXX").string();
-  // mkdtemp makes the folder 0700 and never reuses one that exists.
-  if (mkdtemp(pattern.data()) == nullptr) {
-    return std::unexpected(std::string(kDownloadFolderFailedPrefix) + std::string(std::strerror(errno)));
-  }
-  return PrivateFolder(fs::path(pattern));
+std::expected<Package, std::string> Package::create() {
+  const int fd = memfd_create("quorvel-update", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return std::unexpected(std::string(kPackageNotCreatedPrefix) + std::strerror(errno));
+  return Package(fd);
 }
 
-PrivateFolder::~PrivateFolder() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-OpenFile::~OpenFile() {
+Package::~Package() {
   if (fd_ >= 0) close(fd_);
 }
 
-namespace {
-
-bool write_all(int fd, const char* data, size_t size) {
+bool Package::append(const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+    const ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -48,6 +35,20 @@ bool write_all(int fd, const char* data, size_t size) {
   }
   return true;
 }
+
+std::expected<void, std::string> Package::seal() {
+  // Fails while anyone holds a writable shared mapping of it: then it is not ours alone.
+  if (fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    return std::unexpected(std::string(kPackageNotSealedPrefix) + std::strerror(errno));
+  }
+  return {};
+}
+
+std::string Package::reader_path() const {
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd_);
+}
+
+namespace {
 
 std::optional<uint64_t> content_length(const api::HttpHead& head) {
   const std::string* value = head.header("content-length");
@@ -60,22 +61,36 @@ std::optional<uint64_t> content_length(const api::HttpHead& head) {
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
-    std::shared_ptr<const api::HttpClient> client, std::string url, fs::path file, DownloadEvents events) {
+boost::asio::awaitable<std::expected<Package, std::string>> download_package(
+    std::shared_ptr<const api::HttpClient> client, std::string url, DownloadLimit limit,
+    DownloadEvents events) {
   if (auto safe = check_fetch_address(url); !safe) co_return std::unexpected(safe.error());
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    co_return std::unexpected(std::string(kPackageNotCreatedPrefix) + std::string(std::strerror(errno)));
-  }
-  OpenFile out(std::move(file), fd);
+  auto created = Package::create();
+  if (!created) co_return std::unexpected(created.error());
+  Package package = std::move(*created);
 
-  // The transfer waits on its socket; the writes run on the blocking pool, one at a time.
+  // The transfer waits on its socket; head and pieces come here on the blocking pool, one
+  // call at a time. A refusal set here stops the transfer at the next piece.
   int write_error = 0;
+  std::optional<std::string> refusal;
+  std::optional<uint64_t> announced;
+  uint64_t received = 0;
   api::BodyStream stream{
       .stream_body = [](const api::HttpHead& head) { return head.status == 200; },
       .on_chunk =
           [&](std::span<const char> chunk) {
-            if (!write_all(fd, chunk.data(), chunk.size())) {
+            if (refusal) return false;
+            received += chunk.size();
+            if (announced && received > *announced) {
+              refusal =
+                  std::string(kPackageLongerThanAnnouncedPrefix) + std::to_string(*announced) + " Bytes)";
+              return false;
+            }
+            if (received > limit.bytes) {
+              refusal = limit.refusal;
+              return false;
+            }
+            if (!package.append(chunk.data(), chunk.size())) {
               write_error = errno;
               return false;
             }
@@ -83,13 +98,20 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
             return true;
           },
       .on_head =
-          [&events](const api::HttpHead& head) {
-            if (events.started) events.started(content_length(head));
+          [&](const api::HttpHead& head) {
+            announced = content_length(head);
+            if (announced && *announced > limit.bytes) {
+              refusal = limit.refusal;
+              return;
+            }
+            if (events.started) events.started(announced);
           },
   };
   if (auto* rt = runtime::Runtime::current()) stream.consumer = rt->blocking_pool().get_executor();
   api::HttpRequest request{.method = "GET", .url = url};
+  request.check_redirect = refused_redirect;
   auto response = co_await client->perform(std::move(request), &stream);
+  if (refusal) co_return std::unexpected(*refusal);
   if (write_error != 0) {
     co_return std::unexpected(std::string(kPackageNotSavedPrefix) + std::string(std::strerror(write_error)));
   }
@@ -97,19 +119,8 @@ boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
   if (response->head.status != 200) {
     co_return std::unexpected("Download fehlgeschlagen: HTTP " + std::to_string(response->head.status));
   }
-  // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
-  auto flush = [fd] { return fsync(fd) == 0 ? 0 : errno; };
-  int flush_error = 0;
-  try {
-    flush_error = co_await runtime::run_blocking(flush);
-  } catch (const runtime::BackgroundTaskFailed& e) {
-    co_return std::unexpected(std::string("Download fehlgeschlagen: ") + e.what());
-  }
-  if (flush_error != 0) {
-    co_return std::unexpected(std::string(kPackageNotSavedPrefix) + std::string(std::strerror(flush_error)));
-  }
   if (events.finished) events.finished();
-  co_return std::move(out);
+  co_return std::move(package);
 }
 
 }  // namespace quorvel::update

@@ -1,45 +1,42 @@
 #pragma once
-// The package download: into a folder only this user can enter, as one open file that the
-// check and the install then both read.
+// The package download: into memory of this process that is sealed before the check, so the
+// check and the install read the same bytes and no other process can change them between.
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "api/http_client.hpp"
 
 namespace quorvel::update {
 
-// A fresh 0700 folder under `base`; removed with its content when the value goes.
-class PrivateFolder {
- public:
-  static std::expected<PrivateFolder, std::string> create(const std::filesystem::path& base);
-  PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  PrivateFolder& operator=(PrivateFolder&&) = delete;
-  ~PrivateFolder();
-  const std::filesystem::path& path() const { return path_; }
+// Far above any real launcher package: only a hostile or broken feed reaches it.
+inline constexpr uint64_t kMaxPackageBytes = uint64_t{1} << 30;
 
- private:
-  explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
-
-// An open file; the descriptor closes with the value.
-class OpenFile {
+// An anonymous file (memfd) that is written once, then sealed against every change. Others
+// read it through reader_path(); the descriptor closes with the value.
+class Package {
  public:
-  OpenFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  OpenFile(OpenFile&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
-  OpenFile& operator=(OpenFile&&) = delete;
-  ~OpenFile();
-  const std::filesystem::path& path() const { return path_; }
+  static std::expected<Package, std::string> create();
+  Package(Package&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Package& operator=(Package&&) = delete;
+  ~Package();
+
   int fd() const { return fd_; }
+  // Appends; false with errno set when the bytes could not be written.
+  bool append(const char* data, size_t size);
+  // From now on nobody can write, grow or shrink it, nor lift the seals.
+  std::expected<void, std::string> seal();
+  // "/proc/<pid>/fd/<n>": opens these very bytes in any process allowed to look into this
+  // one (this user's, and root's), for as long as this value lives.
+  std::string reader_path() const;
 
  private:
-  std::filesystem::path path_;
+  explicit Package(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
 
@@ -49,11 +46,20 @@ struct DownloadEvents {
   std::function<void()> finished;
 };
 
-// GETs `url` (checked with check_fetch_address) into `folder`/`name`. The transfer waits on
-// its socket; the writes run on the blocking pool of the current runtime, and so do the
-// started and progress events, in order; finished comes from the awaiting task.
-boost::asio::awaitable<std::expected<OpenFile, std::string>> download_to(
-    std::shared_ptr<const api::HttpClient> client, std::string url, std::filesystem::path file,
+// The most a download may bring, and the refusal that names the limit when it is passed.
+struct DownloadLimit {
+  uint64_t bytes = kMaxPackageBytes;
+  std::string refusal;
+};
+
+// GETs `url` (it and every redirect checked with check_fetch_address) into a fresh Package.
+// An announced Content-Length above the limit is refused before the body; a body that grows
+// past its Content-Length or the limit is stopped. The transfer waits on its socket; the
+// writes run on the blocking pool of the current runtime, and so do the started and
+// progress events, in order; finished comes from the awaiting task. The package is not yet
+// sealed.
+boost::asio::awaitable<std::expected<Package, std::string>> download_package(
+    std::shared_ptr<const api::HttpClient> client, std::string url, DownloadLimit limit,
     DownloadEvents events);
 
 }  // namespace quorvel::update

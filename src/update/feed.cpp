@@ -1,5 +1,8 @@
 #include "update/feed.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "api/json/record.hpp"
 #include "api/platform_id.hpp"
 #include "update/address.hpp"
@@ -62,14 +65,41 @@ std::expected<std::optional<Release>, std::string> release_for(std::string_view 
   Release release{feed->version, feed->notes.value_or(""), feed->pub_date.value_or(""), std::nullopt};
   if (install_kind == "deb" || install_kind == "appimage") {
     auto& package = install_kind == "deb" ? feed->platforms.deb : feed->platforms.appimage;
-    if (!package) {
-      return std::unexpected(std::string(kFeedNoPackagePrefix) + api::platform_id() + "-" +
-                             std::string(install_kind));
-    }
+    std::string key = api::platform_id() + "-" + std::string(install_kind);
+    if (!package) return std::unexpected(std::string(kFeedNoPackagePrefix) + key);
     if (auto safe = check_fetch_address(package->url); !safe) return std::unexpected(safe.error());
     release.package = std::move(*package);
+    release.platform_key = std::move(key);
   }
   return release;
+}
+
+std::expected<void, std::string> check_signed_for(std::string_view trusted_comment, std::string_view version,
+                                                  std::string_view platform_key) {
+  std::vector<std::string_view> versions, platforms;
+  std::string_view rest = trusted_comment;
+  while (!rest.empty()) {
+    const size_t end = rest.find_first_of(" \t");
+    const std::string_view token = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const size_t colon = token.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view key = token.substr(0, colon), value = token.substr(colon + 1);
+    if (key == "version") versions.push_back(value);
+    if (key == "platform") platforms.push_back(value);
+  }
+  if (versions.empty()) return std::unexpected(std::string(kSignedForNoVersionPrefix) + std::string(version));
+  for (std::string_view signed_version : versions) {
+    if (signed_version != version) {
+      return std::unexpected(std::string(kSignedForVersionPrefix) + std::string(signed_version) +
+                             std::string(kSignedForVersionInfix) + std::string(version));
+    }
+  }
+  if (platforms.empty() || std::any_of(platforms.begin(), platforms.end(),
+                                       [&](std::string_view p) { return p != platform_key; })) {
+    return std::unexpected(std::string(kSignedForOtherPackagePrefix) + std::string(platform_key) + ")");
+  }
+  return {};
 }
 
 }  // namespace quorvel::update

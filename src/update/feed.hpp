@@ -35,6 +35,7 @@ struct Release {
   std::string notes;  // Markdown, possibly empty
   std::string pub_date;
   std::optional<FeedPackage> package;  // none for a build that does not replace itself
+  std::string platform_key;            // the feed's key the package was chosen under
 };
 
 // "deb" and "appimage" install themselves and need their package in the feed; any other
@@ -44,5 +45,11 @@ struct Release {
 std::expected<std::optional<Release>, std::string> release_for(std::string_view feed_json,
                                                                const context::SemVer& running,
                                                                std::string_view install_kind);
+
+// Whether a verified trusted comment signs exactly this release: its space- or tab-separated
+// `key:value` tokens must name `version:<version>` and `platform:<platform_key>` (other
+// tokens are ignored; a repeated key must repeat the value). The refusal names the cause.
+std::expected<void, std::string> check_signed_for(std::string_view trusted_comment, std::string_view version,
+                                                  std::string_view platform_key);
 
 }  // namespace quorvel::update

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,47 +42,51 @@ bool copy_fd(int from, int to) {
 }
 
 std::expected<void, std::string> replace_image(const fs::path& image, int fd) {
-  constexpr std::string_view kFailed = kAppImageNotReplaced;
+  const std::string not_replaced(kAppImageNotReplaced);
   if (image.empty() || !image.is_absolute()) {
-    return std::unexpected(std::string(kFailed) + std::string(kAppImagePathNotAbsolute));
+    return std::unexpected(not_replaced + std::string(kAppImagePathNotAbsolute));
   }
+  // A link stays a link: the file it leads to is the one replaced, beside itself.
+  char* resolved = realpath(image.c_str(), nullptr);
+  if (resolved == nullptr) return std::unexpected(failed(not_replaced));
+  const fs::path target = resolved;
+  std::free(resolved);
   struct stat old {};
-  if (stat(image.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::unexpected(failed(kFailed));
+  if (stat(target.c_str(), &old) != 0) return std::unexpected(failed(not_replaced));
+  if (!S_ISREG(old.st_mode)) {
+    return std::unexpected(not_replaced + ": " + image.string() + std::string(kAppImageNotAFileSuffix));
+  }
 
-  // Beside the image, so the rename stays on one file system and is atomic.
-  std::string temp = (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
+  // Beside the target, so the rename stays on one file system and is atomic.
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
   const int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return std::unexpected(failed(kFailed));
+  if (out < 0) return std::unexpected(failed(not_replaced));
   auto give_up = [&](std::string text) {
     close(out);
     unlink(temp.c_str());
     return std::unexpected(std::move(text));
   };
-  if (!copy_fd(fd, out)) return give_up(failed(kFailed));
-  if (fchmod(out, (old.st_mode & 07777) | S_IXUSR) != 0) return give_up(failed(kFailed));
-  if (fsync(out) != 0) return give_up(failed(kFailed));
-  if (close(out) != 0) {
-    unlink(temp.c_str());
-    return std::unexpected(failed(kFailed));
-  }
-  if (rename(temp.c_str(), image.c_str()) != 0) {
-    const std::string text = failed(kFailed);
-    unlink(temp.c_str());
-    return std::unexpected(text);
-  }
+  if (!copy_fd(fd, out)) return give_up(failed(not_replaced));
+  // The permission bits only: a set-user-ID or set-group-ID bit is nothing a download keeps.
+  if (fchmod(out, (old.st_mode & 0777) | S_IXUSR) != 0) return give_up(failed(not_replaced));
+  if (fsync(out) != 0) return give_up(failed(not_replaced));
+  if (rename(temp.c_str(), target.c_str()) != 0) return give_up(failed(not_replaced));
+  // Open until renamed: start-up's clean-up of an update's leftovers leaves a file in use.
+  close(out);
   // The rename itself lasts only once the folder is on disk.
-  if (const int dir = open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
     close(dir);
   }
   return {};
 }
 
-std::expected<void, std::string> install_deb(const std::string& elevate, const fs::path& file) {
-  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = file.string(), program = elevate;
+std::expected<void, std::string> install_deb(const fs::path& elevate, const Package& package) {
+  // dpkg runs as root in another process: it opens the sealed bytes through this process.
+  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = package.reader_path(), program = elevate.string();
   char* argv[] = {program.data(), dpkg.data(), option.data(), path.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (rc != 0) {
     return std::unexpected(std::string(kInstallNotStartedPrefix) + program + "): " + std::strerror(rc));
   }
@@ -100,9 +105,9 @@ std::expected<void, std::string> install_deb(const std::string& elevate, const f
 
 }  // namespace
 
-std::expected<void, std::string> install_verified(const InstallTarget& target, int fd, const fs::path& file) {
-  if (target.kind == "appimage") return replace_image(target.appimage, fd);
-  if (target.kind == "deb") return install_deb(target.elevate, file);
+std::expected<void, std::string> install_verified(const InstallTarget& target, const Package& package) {
+  if (target.kind == "appimage") return replace_image(target.appimage, package.fd());
+  if (target.kind == "deb") return install_deb(target.elevate, package);
   return std::unexpected(std::string(kNoSelfUpdate));
 }
 

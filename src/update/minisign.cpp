@@ -1,6 +1,7 @@
 #include "update/minisign.hpp"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,14 +140,27 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   return sig;
 }
 
-std::expected<void, std::string> verify_fd(int fd, std::string_view signature_text, const PublicKey& key) {
-  auto sig = parse_signature(signature_text);
+std::string plain_signature_too_large(uint64_t max_plain_bytes) {
+  return std::string(kPlainSignatureTooLargePrefix) + std::to_string(max_plain_bytes) + " Bytes erlaubt";
+}
+
+std::expected<Signature, std::string> check_signature_text(std::string_view text, const PublicKey& key) {
+  auto sig = parse_signature(text);
   if (!sig) return std::unexpected(sig.error());
-  if (sig->key_id != key.key_id) {
-    return std::unexpected(std::string(kSignedByOtherKey));
+  if (sig->key_id != key.key_id) return std::unexpected(std::string(kSignedByOtherKey));
+  // The trusted comment is signed together with the signature; a changed one is a forgery.
+  std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
+  global += sig->trusted_comment;
+  if (!ed25519_verify(key, sig->global_signature.data(), global.data(), global.size())) {
+    return std::unexpected(std::string(kTrustedCommentChanged));
   }
+  return sig;
+}
+
+std::expected<void, std::string> verify_package(int fd, const Signature& sig, const PublicKey& key,
+                                                uint64_t max_plain_bytes) {
   const std::string mismatch(kSignatureMismatch);
-  if (sig->prehashed) {
+  if (sig.prehashed) {
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
       return std::unexpected(std::string(kBlake2bUnavailable));
@@ -159,24 +173,36 @@ std::expected<void, std::string> verify_fd(int fd, std::string_view signature_te
     if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1 || size != 64) {
       return std::unexpected(std::string(kBlake2bFailed));
     }
-    if (!ed25519_verify(key, sig->signature.data(), digest, size)) return std::unexpected(mismatch);
-  } else {
-    std::string bytes;
-    auto read = read_all(fd, [&](const char* data, size_t n) {
-      bytes.append(data, n);
-      return true;
-    });
-    if (!read) return read;
-    if (!ed25519_verify(key, sig->signature.data(), bytes.data(), bytes.size()))
-      return std::unexpected(mismatch);
+    if (!ed25519_verify(key, sig.signature.data(), digest, size)) return std::unexpected(mismatch);
+    return {};
   }
-  // The trusted comment is signed together with the signature; a changed one is a forgery.
-  std::string global(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
-  global += sig->trusted_comment;
-  if (!ed25519_verify(key, sig->global_signature.data(), global.data(), global.size())) {
-    return std::unexpected(std::string(kTrustedCommentChanged));
-  }
+  const std::string too_large = plain_signature_too_large(max_plain_bytes);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::unexpected(std::string(kPackageNotReadPrefix) + std::strerror(errno));
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_plain_bytes)
+    return std::unexpected(too_large);
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  bool over = false;
+  auto read = read_all(fd, [&](const char* data, size_t n) {
+    // Counted while read as well: a file that grew after its size was taken gets no further.
+    over = bytes.size() + n > max_plain_bytes;
+    if (!over) bytes.append(data, n);
+    return !over;
+  });
+  if (over) return std::unexpected(too_large);
+  if (!read) return read;
+  if (!ed25519_verify(key, sig.signature.data(), bytes.data(), bytes.size()))
+    return std::unexpected(mismatch);
   return {};
+}
+
+std::expected<std::string, std::string> verify_fd(int fd, std::string_view signature_text,
+                                                  const PublicKey& key) {
+  auto sig = check_signature_text(signature_text, key);
+  if (!sig) return std::unexpected(sig.error());
+  if (auto good = verify_package(fd, *sig, key); !good) return std::unexpected(good.error());
+  return sig->trusted_comment;
 }
 
 }  // namespace quorvel::update

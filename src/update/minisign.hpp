@@ -32,11 +32,28 @@ struct Signature {
   std::array<uint8_t, 64> global_signature{};  // covers signature and trusted comment
 };
 
+// The plain form's check needs the whole package in memory at once; larger packages must be
+// signed prehashed, which is checked as it streams.
+inline constexpr uint64_t kMaxPlainSignedBytes = uint64_t{64} << 20;
+
+// The refusal of a plain-form package above the limit.
+std::string plain_signature_too_large(uint64_t max_plain_bytes);
+
 // The signature file's text: untrusted comment, signature, trusted comment, global signature.
 std::expected<Signature, std::string> parse_signature(std::string_view text);
 
-// Checks the bytes read from `fd` (from its start) against the signature text and the key.
-// The caller keeps the descriptor and installs from it, so what was checked is what runs.
-std::expected<void, std::string> verify_fd(int fd, std::string_view signature_text, const PublicKey& key);
+// Everything that can be checked before the package is there: the text parses, names `key`,
+// and its trusted comment is the one signed with it. Only then may the comment be believed.
+std::expected<Signature, std::string> check_signature_text(std::string_view text, const PublicKey& key);
+
+// The bytes read from `fd` (from its start) against a signature that passed
+// check_signature_text. The plain form is refused above `max_plain_bytes`.
+std::expected<void, std::string> verify_package(int fd, const Signature& signature, const PublicKey& key,
+                                                uint64_t max_plain_bytes = kMaxPlainSignedBytes);
+
+// Both checks; the verified trusted comment. The caller keeps the descriptor and installs
+// from it, so what was checked is what runs.
+std::expected<std::string, std::string> verify_fd(int fd, std::string_view signature_text,
+                                                  const PublicKey& key);
 
 }  // namespace quorvel::update

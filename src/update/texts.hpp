@@ -13,10 +13,17 @@ inline constexpr std::string_view kInvalidAddressPrefix = "ungültige Adresse: "
 inline constexpr std::string_view kSelfUpdateOffWarning = "Warnung: Selbst-Update abgeschaltet: ";
 
 // The download.
-inline constexpr std::string_view kDownloadFolderFailedPrefix =
-    "Download-Ordner konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotCreatedPrefix = "Paket konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotSavedPrefix = "Paket konnte nicht gespeichert werden: ";
+inline constexpr std::string_view kPackageNotSealedPrefix = "Paket konnte nicht versiegelt werden: ";
+// Followed by the limit and " Bytes".
+inline constexpr std::string_view kPackageTooLargePrefix = "Paket abgelehnt: größer als ";
+// Followed by the announced length and " Bytes)".
+inline constexpr std::string_view kPackageLongerThanAnnouncedPrefix =
+    "Paket abgelehnt: länger als angekündigt (";
+// Followed by the limit and " Bytes erlaubt".
+inline constexpr std::string_view kPlainSignatureTooLargePrefix =
+    "Signatur abgelehnt: die Signatur ohne Vorab-Hash ist nur für Pakete bis ";
 
 // The signature.
 inline constexpr std::string_view kPackageNotReadPrefix = "Paket konnte nicht gelesen werden: ";
@@ -43,14 +50,31 @@ inline constexpr std::string_view kBlake2bFailed = "BLAKE2b-512 fehlgeschlagen";
 inline constexpr std::string_view kTrustedCommentChanged =
     "Signatur ungültig: der signierte Kommentar wurde verändert";
 
+// What the signed comment must name: "Signatur gehört zu Version 0.0.1, nicht 99.0.0".
+inline constexpr std::string_view kSignedForVersionPrefix = "Signatur gehört zu Version ";
+inline constexpr std::string_view kSignedForVersionInfix = ", nicht ";
+// Followed by the feed's version.
+inline constexpr std::string_view kSignedForNoVersionPrefix = "Signatur nennt keine Version, erwartet wird ";
+// Followed by the platform key the package was chosen under and ")".
+inline constexpr std::string_view kSignedForOtherPackagePrefix = "Signatur gehört nicht zu diesem Paket (";
+// "Version 0.12.0 ist nicht neuer als die laufende Version 0.12.0".
+inline constexpr std::string_view kNotNewerPrefix = "Version ";
+inline constexpr std::string_view kNotNewerInfix = " ist nicht neuer als die laufende Version ";
+
 // The install.
 inline constexpr std::string_view kNoSelfUpdate = "Diese Installation aktualisiert sich nicht selbst.";
 inline constexpr std::string_view kAppImageNotReplaced = "AppImage konnte nicht ersetzt werden";
 inline constexpr std::string_view kAppImagePathNotAbsolute = ": APPIMAGE nennt keinen absoluten Pfad";
+// After kAppImageNotReplaced, ": " and the path.
+inline constexpr std::string_view kAppImageNotAFileSuffix = " ist keine Datei";
 inline constexpr std::string_view kInstallNotStartedPrefix = "Installation konnte nicht gestartet werden (";
 inline constexpr std::string_view kInstallNotFollowed = "Installation nicht verfolgbar";
 inline constexpr std::string_view kInstallNotPermitted =
     "Installation abgebrochen: keine Berechtigung erteilt";
 inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
+
+// At start-up, followed by the path, ": " and the cause.
+inline constexpr std::string_view kLeftoverNotRemovedPrefix =
+    "Warnung: Reste eines Updates konnten nicht entfernt werden: ";
 
 }  // namespace quorvel::update

@@ -22,6 +22,7 @@ boost::asio::awaitable<std::expected<std::optional<Release>, std::string>> Updat
   if (auto safe = check_fetch_address(config_.endpoint); !safe) co_return std::unexpected(safe.error());
   api::HttpRequest request{
       .method = "GET", .url = config_.endpoint, .headers = {{"Accept", "application/json"}}};
+  request.check_redirect = refused_redirect;
   auto response = co_await client_->perform(std::move(request));
   if (!response) co_return std::unexpected(std::string(kFeedUnreachablePrefix) + response.error().message);
   if (response->head.status != 200) {
@@ -31,24 +32,46 @@ boost::asio::awaitable<std::expected<std::optional<Release>, std::string>> Updat
   co_return release_for(response->body, config_.running, config_.target.kind);
 }
 
+std::expected<Signature, std::string> Updater::check_release(const Release& release) const {
+  auto version = context::parse_semver(release.version);
+  if (!version || context::compare_semver(*version, config_.running) <= 0) {
+    return std::unexpected(std::string(kNotNewerPrefix) + release.version + std::string(kNotNewerInfix) +
+                           running_version());
+  }
+  auto signature = check_signature_text(release.package->signature, *key_);
+  if (!signature) return signature;
+  if (auto bound = check_signed_for(signature->trusted_comment, release.version, release.platform_key);
+      !bound) {
+    return std::unexpected(bound.error());
+  }
+  return signature;
+}
+
 boost::asio::awaitable<std::expected<void, std::string>> Updater::download_and_install(
     Release release, DownloadEvents events) {
   if (!key_) co_return std::unexpected(key_.error());
   if (!release.package) co_return std::unexpected(std::string(kNoSelfUpdate));
-  CO_TRY(auto folder, PrivateFolder::create(config_.work));
-  const std::string name = config_.target.kind == "deb" ? "update.deb" : "update.AppImage";
-  CO_TRY(auto file,
-         co_await download_to(client_, release.package->url, folder.path() / name, std::move(events)));
+  // What the signature is for is settled before a byte of the package is fetched.
+  CO_TRY(const Signature signature, check_release(release));
+  DownloadLimit limit{
+      config_.limits.package_bytes,
+      std::string(kPackageTooLargePrefix) + std::to_string(config_.limits.package_bytes) + " Bytes"};
+  if (!signature.prehashed && config_.limits.plain_signed_bytes < limit.bytes) {
+    limit = {config_.limits.plain_signed_bytes, plain_signature_too_large(config_.limits.plain_signed_bytes)};
+  }
+  CO_TRY(auto package,
+         co_await download_package(client_, release.package->url, std::move(limit), std::move(events)));
 
-  // Check and install read the one descriptor; nothing downloads the package again.
-  const int fd = file.fd();
-  const std::filesystem::path& path = file.path();
-  const std::string& signature = release.package->signature;
+  // Sealed first, then checked and installed from the same memory: nobody can change the
+  // bytes in between.
   const PublicKey& key = *key_;
   const InstallTarget& target = config_.target;
-  auto verify_and_install = [fd, &path, &signature, &key, &target]() -> std::expected<void, std::string> {
-    if (auto good = verify_fd(fd, signature, key); !good) return good;
-    return install_verified(target, fd, path);
+  const uint64_t plain_limit = config_.limits.plain_signed_bytes;
+  auto verify_and_install = [&package, &signature, &key, &target,
+                             plain_limit]() -> std::expected<void, std::string> {
+    if (auto sealed = package.seal(); !sealed) return sealed;
+    if (auto good = verify_package(package.fd(), signature, key, plain_limit); !good) return good;
+    return install_verified(target, package);
   };
   try {
     co_return co_await runtime::run_blocking(std::ref(verify_and_install));

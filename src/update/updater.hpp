@@ -1,9 +1,10 @@
 #pragma once
-// The self-updater: asks the feed for a newer release, downloads its package into a private
-// folder, verifies that file against the built-in key and installs the same file.
+// The self-updater: asks the feed for a newer release, checks that its signature is made with
+// the built-in key for exactly that version and package, downloads the package into sealed
+// memory, verifies those bytes and installs the same bytes.
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,12 +19,18 @@
 
 namespace quorvel::update {
 
+// How large a package may be: as a whole, and when its signature has the plain form.
+struct PackageLimits {
+  uint64_t package_bytes = kMaxPackageBytes;
+  uint64_t plain_signed_bytes = kMaxPlainSignedBytes;
+};
+
 struct UpdaterConfig {
-  std::string endpoint;        // the release feed
-  std::string public_key;      // base64 of the minisign public-key file
-  context::SemVer running;     // this build's version
-  InstallTarget target;        // how this build replaces itself
-  std::filesystem::path work;  // where the private download folders are made
+  std::string endpoint;     // the release feed
+  std::string public_key;   // base64 of the minisign public-key file
+  context::SemVer running;  // this build's version
+  InstallTarget target;     // how this build replaces itself
+  PackageLimits limits;
 };
 
 class Updater {
@@ -34,14 +41,19 @@ class Updater {
   // update; the reason is written to the console on the first check only.
   boost::asio::awaitable<std::expected<std::optional<Release>, std::string>> check();
 
-  // Downloads, verifies and installs. Nothing is installed unless the downloaded file's
-  // signature is good; the download folder is gone afterwards either way.
+  // Downloads, verifies and installs. Nothing is installed unless the signature is good, its
+  // trusted comment names the release's version and platform key and that version is newer
+  // than the running one; nothing of the download stays behind either way.
   boost::asio::awaitable<std::expected<void, std::string>> download_and_install(Release release,
                                                                                 DownloadEvents events);
 
   std::string running_version() const { return context::to_string(config_.running); }
 
  private:
+  // The release is newer than the running one and its signature, made with our key, names
+  // exactly its version and platform key.
+  std::expected<Signature, std::string> check_release(const Release& release) const;
+
   std::shared_ptr<const api::HttpClient> client_;
   UpdaterConfig config_;
   std::expected<PublicKey, std::string> key_;

@@ -1,6 +1,7 @@
-"""The self-update in the real launcher under Xvfb: a launcher run as an AppImage finds a
-newer signed build on the development server's feed, refuses a tampered package, then
-replaces the image with the verified bytes and restarts from it.
+"""The self-update in the real launcher under Xvfb: a launcher run as an AppImage removes what
+an update killed midway left, finds a newer build on the development server's feed, signed
+for that version and package, refuses a tampered package, then replaces the image with the
+verified bytes and restarts from it.
 
 Usage: self_update_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER KEY_DIR PACKAGE_KIND_TOOL ARTIFACTS_DIR
 KEY_DIR holds the development build's update key pair (minisign.key signs what it trusts).
@@ -22,6 +23,7 @@ DRIVER = "WebKitWebDriver"
 DEVSERVER = KEY_DIR = PACKAGE_KIND = ARTIFACTS = None
 NEW_VERSION = "0.13.0"
 PACKAGE = f"Quorvel-{NEW_VERSION}.AppImage"
+PLATFORM_KEY = f"linux-{os.uname().machine}-appimage"
 
 # Records every text the dialog's primary button and error line show, in order.
 WATCH = """
@@ -76,7 +78,23 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         os.chmod(self.image, 0o755)
         self.old_bytes = read_bytes(self.image)
 
-        # The "newer build": the same program with bytes of its own, signed by the build's key.
+        # What a launcher killed in its update leaves: the download folder of an earlier build
+        # and the copy that waited beside the image for its rename. Beside them, what is not ours.
+        self.tmp = os.path.join(self.folder, "tmp")
+        os.makedirs(self.tmp, mode=0o700)
+        self.leftovers = [os.path.join(self.tmp, "quorvel-update-K1lled"),
+                          os.path.join(os.path.dirname(self.image), ".Quorvel.AppImage.update-K1lled")]
+        self.not_ours = [os.path.join(self.tmp, "quorvel-updates"), os.path.join(self.folder, ".Quorvel.AppImage.update-K1lled")]
+        os.makedirs(self.leftovers[0])
+        for path in (os.path.join(self.leftovers[0], "update.AppImage"), self.leftovers[1]):
+            with open(path, "wb") as f:
+                f.write(self.old_bytes[: 1 << 20])
+        os.makedirs(self.not_ours[0])
+        with open(self.not_ours[1], "wb") as f:
+            f.write(b"another image's copy")
+
+        # The "newer build": the same program with bytes of its own, signed by the build's key
+        # for this version and this package, as a release is signed.
         self.updates = os.path.join(self.folder, "updates")
         os.makedirs(self.updates)
         self.package = os.path.join(self.updates, PACKAGE)
@@ -84,13 +102,13 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         with open(self.package, "wb") as f:
             f.write(self.new_bytes)
         subprocess.run(["minisign", "-S", "-q", "-s", os.path.join(KEY_DIR, "minisign.key"), "-m", self.package,
-                        "-x", self.package + ".minisig"], check=True, stdin=subprocess.DEVNULL)
+                        "-x", self.package + ".minisig", "-t", f"version:{NEW_VERSION} platform:{PLATFORM_KEY}"],
+                       check=True, stdin=subprocess.DEVNULL)
         with open(self.package + ".minisig", encoding="utf-8") as f:
             signature = f.read()
         feed = {"version": NEW_VERSION, "notes": "Schneller starten und **sicher** aktualisieren.",
                 "pub_date": "2026-12-24T10:00:00Z",
-                "platforms": {"linux-x86_64-appimage": {"url": "${BASE_URL}/downloads/" + PACKAGE,
-                                                        "signature": signature}}}
+                "platforms": {PLATFORM_KEY: {"url": "${BASE_URL}/downloads/" + PACKAGE, "signature": signature}}}
         with open(os.path.join(self.updates, "latest.json"), "w", encoding="utf-8") as f:
             json.dump(feed, f)
         self.server = launcher_suite.DevServer(DEVSERVER, self.folder, ["--updates", self.updates])
@@ -99,6 +117,7 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
 
         def prepare(env):
             env["APPIMAGE"] = self.image
+            env["TMPDIR"] = self.tmp
             env["QUORVEL_UPDATE_FEED"] = self.server.url + "/downloads/latest.json"
         self.launcher = launcher_suite.LauncherUnderDriver(
             self.image, DRIVER, lambda s: s.execute("return !!document.querySelector('.update-dialog')"),
@@ -120,7 +139,15 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
     def press_update(self):
         self.session.execute("document.querySelector('.update-primary').click();")
 
+    def update_leftovers(self):
+        return [name for name in os.listdir(self.tmp) if name.startswith("quorvel-update-")] + \
+            [name for name in os.listdir(os.path.dirname(self.image)) if name != "Quorvel.AppImage"]
+
     def test_a_tampered_package_is_refused_then_the_signed_one_replaces_the_image_and_restarts(self):
+        # The start removed what the killed update left, and nothing else.
+        self.assertEqual(self.update_leftovers(), [])
+        self.assertTrue(all(os.path.exists(path) for path in self.not_ours))
+
         self.assertEqual(self.text(".update-title"), f"Update auf Version {NEW_VERSION} verfügbar")
         self.assertEqual(self.text(".update-installed"), "Installiert: Version 0.12.0")
         self.assertEqual(self.text(".update-primary"), "Jetzt aktualisieren")
@@ -163,6 +190,8 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         # And it answers its page: the window is shown again.
         wait_for(lambda: subprocess.run(["xwininfo", "-name", "Quorvel Game Launcher"],
                                         capture_output=True).returncode == 0, "the new launcher's window")
+        # The update kept its package in memory and renamed its copy into place: nothing is left.
+        self.assertEqual(self.update_leftovers(), [])
 
 
 def configure(launcher, driver):

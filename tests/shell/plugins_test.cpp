@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "shell/opener.hpp"
+#include "shell/process_plugin.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,6 +84,10 @@ class FakeHost final : public PluginHost {
     return {};
   }
   void release_single_instance() override { log.push_back("release"); }
+  std::expected<void, std::string> reclaim_single_instance() override {
+    log.push_back("reclaim");
+    return {};
+  }
 
   std::vector<std::string> log;
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(log);
@@ -91,8 +96,11 @@ class FakeHost final : public PluginHost {
 
 struct Fixture {
   FakeHost host;
-  Plugins plugins{AppInfo{"Quorvel", "0.12.0", "com.example.launcher"}};
-  Fixture() { plugins.set_host(&host); }
+  Plugins plugins;
+  explicit Fixture(std::string install_kind = "other")
+      : plugins(AppInfo{"Quorvel", "0.12.0", "com.example.launcher", std::move(install_kind)}) {
+    plugins.set_host(&host);
+  }
 
   PluginAnswer call(std::string plugin, std::string command, json args = json::object(),
                     std::string label = "main") {
@@ -117,7 +125,7 @@ TEST(Plugins, RestartFreesTheNameThenStartsTheImageAndQuits) {
   ::chmod(image.c_str(), 0755);
   quorvel::testing::ScopedEnv env;
   env.set("APPIMAGE", image.string()).set("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:1");
-  Fixture f;
+  Fixture f("appimage");
   EXPECT_EQ(f.call("process", "restart"), PluginAnswer("null"));
   EXPECT_EQ(f.host.log, (std::vector<std::string>{"release", "quit"}));
   for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) usleep(10'000);
@@ -125,12 +133,40 @@ TEST(Plugins, RestartFreesTheNameThenStartsTheImageAndQuits) {
   EXPECT_EQ(quorvel::testing::read_file(started), "\n");
 
   EXPECT_EQ(f.call("process", "exit"), PluginAnswer(std::unexpected("Command exit not found")));
-  env.set("APPIMAGE", (dir / "missing").string());
+  const auto missing = dir / "missing";
+  env.set("APPIMAGE", missing.string());
   f.host.log.clear();
-  auto failed = f.call("process", "restart");
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Neustart fehlgeschlagen: ")) << failed.error();
-  EXPECT_EQ(f.host.log, (std::vector<std::string>{"release"}));
+  // The name comes back and the launcher runs on.
+  EXPECT_EQ(f.call("process", "restart"),
+            PluginAnswer(std::unexpected("Neustart fehlgeschlagen: " + missing.string() +
+                                         ": No such file or directory")));
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"release", "reclaim"}));
+}
+
+// What a restart starts follows the package kind, not whatever $APPIMAGE says.
+TEST(Plugins, RestartStartsWhatThePackageKindSays) {
+  quorvel::testing::ScopedEnv env;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const struct {
+    const char* kind;
+    std::optional<std::string> appimage;
+    std::filesystem::path expected;
+  } cases[] = {
+      {"appimage", "/home/p/Quorvel.AppImage", "/home/p/Quorvel.AppImage"},
+      {"appimage", std::nullopt, self},
+      {"deb", "/opt/OtherProgram.AppImage", "/usr/bin/quorvel-launcher"},
+      {"deb", std::nullopt, "/usr/bin/quorvel-launcher"},
+      {"other", "/opt/OtherProgram.AppImage", self},
+      {"nsis", "/opt/OtherProgram.AppImage", self},
+  };
+  for (const auto& c : cases) {
+    if (c.appimage) {
+      env.set("APPIMAGE", *c.appimage);
+    } else {
+      env.unset("APPIMAGE");
+    }
+    EXPECT_EQ(restart_program(c.kind), c.expected) << c.kind << " " << c.appimage.value_or("-");
+  }
 }
 
 TEST(Plugins, AppCommandsAnswerTheProductsIdentity) {

@@ -13,6 +13,10 @@
 #include <random>
 #include <thread>
 
+#include "shell/app_core.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
 namespace quorvel::shell {
 namespace {
 
@@ -116,6 +120,46 @@ TEST(SingleInstance, MalformedAndOversizedMessagesAreDroppedAndServingGoesOn) {
   iterate_until([&] { return calls == 1; });
   t.join();
   EXPECT_EQ(got_cwd, "/ok");
+}
+
+// A restart frees the name for the new process; when that process cannot be started, the
+// launcher runs on and must hold the name again, or a later start opens a second window.
+TEST(SingleInstance, AFailedRestartTakesTheNameBackForLaterStarts) {
+  const std::string id = unique_identifier();
+  quorvel::testing::TempDir dir;
+  const auto missing = dir / "Quorvel.AppImage";
+  quorvel::testing::ScopedEnv env;
+  env.set("APPIMAGE", missing.string());
+
+  auto core = std::make_shared<detail::AppCore>();
+  core->self = core;
+  auto claimed = claim_single_instance(id, {"launcher"}, "/");
+  ASSERT_TRUE(claimed && claimed->has_value());
+  core->instance = std::move(**claimed);
+  int handed_over = 0;
+  core->instance->serve([&](std::vector<std::string>, std::string) { ++handed_over; });
+  core->plugins = Plugins(AppInfo{"Quorvel", "0.12.0", id, "appimage"});
+  core->plugins.set_host(core.get());
+
+  std::optional<PluginAnswer> answer;
+  core->plugins.call(
+      {"process", "restart", nlohmann::json::object(), "main", [&](PluginAnswer a) { answer = a; }});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, PluginAnswer(std::unexpected("Neustart fehlgeschlagen: " + missing.string() +
+                                                  ": No such file or directory")));
+
+  std::optional<std::expected<std::optional<InstanceGuard>, std::string>> later;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    later = claim_single_instance(id, {"launcher"}, "/");
+    done = true;
+  });
+  iterate_until([&] { return done.load(); });
+  t.join();
+  ASSERT_TRUE(*later) << later->error();
+  EXPECT_FALSE((*later)->has_value()) << "a later start became a second launcher";
+  EXPECT_EQ(handed_over, 1);
+  core->plugins.set_host(nullptr);
 }
 
 }  // namespace

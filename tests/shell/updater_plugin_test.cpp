@@ -22,7 +22,7 @@ TEST(UpdaterPlugin, AnswersTheReleaseThenStreamsItsDownloadAndInstallsIt) {
   update::testing::MinisignKey key(dir.path(), "release");
   const std::string build(1'000'000, 'b');  // several pieces of the transfer
   write_file(dir / "new.bin", build);
-  const std::string signature = key.sign(dir / "new.bin");
+  const std::string signature = key.sign_release(dir / "new.bin", "0.13.0", "linux-x86_64-appimage");
   const auto image = dir / "Quorvel.AppImage";
   write_file(image, "old");
   chmod(image.c_str(), 0755);
@@ -47,8 +47,7 @@ TEST(UpdaterPlugin, AnswersTheReleaseThenStreamsItsDownloadAndInstallsIt) {
       *client, update::UpdaterConfig{.endpoint = server.base_url() + "/latest.json",
                                      .public_key = key.public_key_setting(),
                                      .running = *context::parse_semver("0.12.0"),
-                                     .target = {.kind = "appimage", .appimage = image},
-                                     .work = dir.path()}));
+                                     .target = {.kind = "appimage", .appimage = image}}));
   runtime::Runtime rt(2, 2);
 
   auto found = rt.block_on(plugin.call("check", json::object(), {}));

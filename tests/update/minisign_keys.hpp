@@ -32,11 +32,20 @@ class MinisignKey {
   }
 
   // The signature file's text for `file`; `legacy` signs the file itself, else its digest.
-  std::string sign(const std::filesystem::path& file, bool legacy = false) const {
+  // Without a trusted comment minisign writes its own (time stamp and file name).
+  std::string sign(const std::filesystem::path& file, bool legacy = false,
+                   const std::string& trusted_comment = {}) const {
     const std::string sig = file.string() + ".minisig";
-    run("minisign -S -q " + std::string(legacy ? "-l " : "") + "-s '" + sec_.string() + "' -m '" +
+    const std::string comment = trusted_comment.empty() ? "" : "-t '" + trusted_comment + "' ";
+    run("minisign -S -q " + std::string(legacy ? "-l " : "") + comment + "-s '" + sec_.string() + "' -m '" +
         file.string() + "' -x '" + sig + "' </dev/null >/dev/null");
     return quorvel::testing::read_file(sig);
+  }
+
+  // As the release process signs a package: for one version and one platform key of the feed.
+  std::string sign_release(const std::filesystem::path& file, const std::string& version,
+                           const std::string& platform_key, bool legacy = false) const {
+    return sign(file, legacy, "version:" + version + " platform:" + platform_key);
   }
 
  private:

@@ -14,8 +14,8 @@ namespace {
 using quorvel::testing::TempDir;
 using quorvel::testing::write_file;
 
-std::expected<void, std::string> verify_path(const std::filesystem::path& file, const std::string& sig,
-                                             const PublicKey& key) {
+std::expected<std::string, std::string> verify_path(const std::filesystem::path& file, const std::string& sig,
+                                                    const PublicKey& key) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string("open failed"));
   auto result = verify_fd(fd, sig, key);
@@ -84,6 +84,32 @@ TEST_F(Verifier, RefusesEveryForgery) {
     ASSERT_FALSE(result) << c.name;
     EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
   }
+}
+
+TEST_F(Verifier, TheVerifiedTrustedCommentIsHandedBack) {
+  auto comment =
+      verify_path(package, ours.sign(package, false, "version:1.2.3\tplatform:linux-x86_64-deb"), key);
+  ASSERT_TRUE(comment) << comment.error();
+  EXPECT_EQ(*comment, "version:1.2.3\tplatform:linux-x86_64-deb");
+}
+
+// The plain form is checked over the whole file in memory: only up to its limit.
+TEST_F(Verifier, ThePlainFormIsCheckedOnlyUpToItsLimit) {
+  const std::string at_limit(kMaxPlainSignedBytes, 'p');
+  for (const std::string& content : {at_limit, at_limit + "!"}) {
+    write_file(package, content);
+    auto result = verify_path(package, ours.sign(package, true), key);
+    if (content.size() <= kMaxPlainSignedBytes) {
+      EXPECT_TRUE(result) << result.error();
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(
+          result.error(),
+          "Signatur abgelehnt: die Signatur ohne Vorab-Hash ist nur für Pakete bis 67108864 Bytes erlaubt");
+    }
+  }
+  // The prehashed form streams: no such limit.
+  EXPECT_TRUE(verify_path(package, ours.sign(package), key));
 }
 
 TEST(PublicKeySetting, RefusesWhatIsNoMinisignKey) {

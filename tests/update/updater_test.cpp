@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "runtime/runtime.hpp"
+#include "support/bare_server.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 #include "update/address.hpp"
@@ -14,6 +17,8 @@
 namespace quorvel::update::testing {
 namespace {
 
+namespace fs = std::filesystem;
+using quorvel::testing::BareServer;
 using quorvel::testing::read_file;
 using quorvel::testing::TempDir;
 using quorvel::testing::TestServer;
@@ -21,6 +26,18 @@ using quorvel::testing::write_file;
 
 const std::string kNewBuild = std::string(100'000, 'n') + "new launcher";
 const std::string kOldBuild = "old launcher";
+constexpr const char* kAppImageKey = "linux-x86_64-appimage";
+constexpr const char* kDebKey = "linux-x86_64-deb";
+
+// The package memory this process still holds: none once an update has ended.
+int open_packages() {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string().starts_with("/memfd:quorvel-update")) ++n;
+  }
+  return n;
+}
 
 // A feed and its package on a real server, an AppImage to replace, and the key that signs.
 class UpdaterRoad : public ::testing::Test {
@@ -31,12 +48,13 @@ class UpdaterRoad : public ::testing::Test {
   std::string feed_version = "0.13.0";
   std::string served_package = kNewBuild;
   std::string signature;
-  std::filesystem::path image = dir / "Quorvel.AppImage";
+  std::string package_url;  // the feed's address of the AppImage, /pkg unless set
+  fs::path image = dir / "Quorvel.AppImage";
   runtime::Runtime rt{2, 2};
 
   void SetUp() override {
     write_file(dir / "signed.bin", kNewBuild);
-    signature = key.sign(dir / "signed.bin");
+    signature = key.sign_release(dir / "signed.bin", "0.13.0", kAppImageKey);
     write_file(image, kOldBuild);
     chmod(image.c_str(), 0755);
     server.server().Get("/downloads/latest.json", [this](const httplib::Request&, httplib::Response& res) {
@@ -46,27 +64,34 @@ class UpdaterRoad : public ::testing::Test {
           {"pub_date", "2026-12-24T10:00:00Z"},
           {"platforms",
            {{"windows-x86_64-nsis", {{"url", "https://example.org/x.exe"}, {"signature", "x"}}},
-            {"linux-x86_64-appimage", {{"url", server.base_url() + "/pkg"}, {"signature", signature}}},
-            {"linux-x86_64-deb", {{"url", server.base_url() + "/deb"}, {"signature", signature}}}}}};
+            {kAppImageKey,
+             {{"url", package_url.empty() ? server.base_url() + "/pkg" : package_url},
+              {"signature", signature}}},
+            {kDebKey, {{"url", server.base_url() + "/deb"}, {"signature", signature}}}}}};
       res.set_content(feed.dump(), "application/json");
     });
     server.server().Get("/pkg", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(served_package, "application/octet-stream");
     });
+    server.server().Get("/deb", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(served_package, "application/vnd.debian.binary-package");
+    });
     server.start();
   }
 
-  Updater updater(std::string kind = "appimage", std::string endpoint = {}) {
-    auto client = api::HttpClient::create({});
-    return Updater(*client,
-                   UpdaterConfig{
-                       .endpoint = endpoint.empty() ? server.base_url() + "/downloads/latest.json" : endpoint,
-                       .public_key = key.public_key_setting(),
-                       .running = *context::parse_semver("0.12.0"),
-                       .target = {.kind = kind, .appimage = image},
-                       .work = dir.path(),
-                   });
+  UpdaterConfig config(std::string kind = "appimage", std::string endpoint = {}) {
+    return UpdaterConfig{
+        .endpoint = endpoint.empty() ? server.base_url() + "/downloads/latest.json" : endpoint,
+        .public_key = key.public_key_setting(),
+        .running = *context::parse_semver("0.12.0"),
+        .target = {.kind = kind, .appimage = image},
+    };
   }
+
+  Updater updater(std::string kind = "appimage", std::string endpoint = {}) {
+    return updater(config(std::move(kind), std::move(endpoint)));
+  }
+  Updater updater(UpdaterConfig c) { return Updater(*api::HttpClient::create({}), std::move(c)); }
 
   std::expected<void, std::string> install(Updater& u, std::vector<std::string>* events = nullptr) {
     auto found = rt.block_on(u.check());
@@ -85,12 +110,19 @@ class UpdaterRoad : public ::testing::Test {
     return rt.block_on(u.download_and_install(**found, sink));
   }
 
-  // Only the image itself may be left: the private download folder is gone.
-  void expect_no_leftovers() {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with("quorvel-update-")) << entry.path();
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".Quorvel")) << entry.path();
+  size_t package_requests() const {
+    size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path == "/pkg";
+    return n;
+  }
+
+  // Only what the test made may be left: no copy beside the image, no package memory.
+  void expect_no_leftovers(const std::string& name = {}) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("quorvel-update-")) << name << entry.path();
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".Quorvel")) << name << entry.path();
     }
+    EXPECT_EQ(open_packages(), 0) << name;
   }
 };
 
@@ -101,6 +133,7 @@ TEST_F(UpdaterRoad, FindsTheNewerReleaseAndReplacesTheImageWithTheVerifiedBytes)
   ASSERT_TRUE(*found);
   EXPECT_EQ((*found)->version, "0.13.0");
   EXPECT_EQ((*found)->notes, "Neu: *Updates*");
+  EXPECT_EQ((*found)->platform_key, kAppImageKey);
 
   std::vector<std::string> events;
   auto done = install(u, &events);
@@ -123,8 +156,10 @@ TEST_F(UpdaterRoad, RefusesABadPackageAndLeavesTheOldImage) {
     const char* expected;
   } cases[] = {
       {"one changed byte", [&] { served_package[5] = 'X'; }, "das Paket passt nicht zur Signatur"},
-      {"another key", [&] { signature = stranger.sign(dir / "signed.bin"); }, "mit einem anderen Schlüssel"},
-      {"another file's signature", [&] { signature = key.sign(dir / "other.bin"); },
+      {"another key", [&] { signature = stranger.sign_release(dir / "signed.bin", "0.13.0", kAppImageKey); },
+       "mit einem anderen Schlüssel"},
+      {"another file's signature",
+       [&] { signature = key.sign_release(dir / "other.bin", "0.13.0", kAppImageKey); },
        "das Paket passt nicht zur Signatur"},
       {"truncated signature", [&] { signature.resize(signature.size() - 40); }, "Signatur ungültig"},
       {"truncated package", [&] { served_package.resize(1000); }, "das Paket passt nicht zur Signatur"},
@@ -139,7 +174,170 @@ TEST_F(UpdaterRoad, RefusesABadPackageAndLeavesTheOldImage) {
     ASSERT_FALSE(done) << c.name;
     EXPECT_NE(done.error().find(c.expected), std::string::npos) << c.name << ": " << done.error();
     EXPECT_EQ(read_file(image), kOldBuild) << c.name;
-    expect_no_leftovers();
+    expect_no_leftovers(c.name);
+  }
+}
+
+// The trusted comment binds the signature to one version and one package of the feed;
+// anything else is refused before a byte of the package is fetched.
+TEST_F(UpdaterRoad, ASignatureForAnotherReleaseOrRoadIsRefusedBeforeTheDownload) {
+  const auto signed_file = dir / "signed.bin";
+  const struct {
+    const char* name;
+    std::string feed_version;
+    std::string trusted_comment;  // empty: minisign's own comment, no tokens
+    std::string expected;
+  } cases[] = {
+      {"an older signed version listed as newer", "99.0.0", "version:0.0.1 platform:linux-x86_64-appimage",
+       "Signatur gehört zu Version 0.0.1, nicht 99.0.0"},
+      {"a version that only starts alike", "0.13.0", "version:0.13.0.1 platform:linux-x86_64-appimage",
+       "Signatur gehört zu Version 0.13.0.1, nicht 0.13.0"},
+      {"two versions", "0.13.0", "version:0.13.0 platform:linux-x86_64-appimage version:0.0.1",
+       "Signatur gehört zu Version 0.0.1, nicht 0.13.0"},
+      {"signed for the Debian road", "0.13.0", "version:0.13.0 platform:linux-x86_64-deb",
+       "Signatur gehört nicht zu diesem Paket (linux-x86_64-appimage)"},
+      {"signed for another platform", "0.13.0", "version:0.13.0 platform:linux-aarch64-appimage",
+       "Signatur gehört nicht zu diesem Paket (linux-x86_64-appimage)"},
+      {"no platform token", "0.13.0", "version:0.13.0",
+       "Signatur gehört nicht zu diesem Paket (linux-x86_64-appimage)"},
+      {"no tokens at all", "0.13.0", "", "Signatur nennt keine Version, erwartet wird 0.13.0"},
+      {"tokens glued together", "0.13.0", "version:0.13.0,platform:linux-x86_64-appimage",
+       "Signatur gehört zu Version 0.13.0,platform:linux-x86_64-appimage, nicht 0.13.0"},
+  };
+  for (const auto& c : cases) {
+    feed_version = c.feed_version;
+    signature = key.sign(signed_file, false, c.trusted_comment);
+    const size_t before = package_requests();
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error(), c.expected) << c.name;
+    EXPECT_EQ(package_requests(), before) << c.name << ": the package was fetched";
+    EXPECT_EQ(read_file(image), kOldBuild) << c.name;
+    expect_no_leftovers(c.name);
+  }
+}
+
+TEST_F(UpdaterRoad, TheTokensMayStandAmongOthersSeparatedBySpacesOrTabs) {
+  for (const char* comment :
+       {"timestamp:1766800000\tfile:Quorvel.AppImage\tversion:0.13.0\tplatform:linux-x86_64-appimage",
+        "platform:linux-x86_64-appimage  version:0.13.0 hashed"}) {
+    write_file(image, kOldBuild);
+    signature = key.sign(dir / "signed.bin", false, comment);
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_TRUE(done) << comment << ": " << done.error();
+    EXPECT_EQ(read_file(image), kNewBuild) << comment;
+  }
+}
+
+TEST_F(UpdaterRoad, AReleaseNotNewerThanTheRunningOneIsNeverInstalled) {
+  signature = key.sign_release(dir / "signed.bin", "0.12.0", kAppImageKey);
+  auto u = updater();
+  Release stale{"0.12.0", "", "", FeedPackage{server.base_url() + "/pkg", signature}, kAppImageKey};
+  auto done = rt.block_on(u.download_and_install(stale, {}));
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "Version 0.12.0 ist nicht neuer als die laufende Version 0.12.0");
+  EXPECT_EQ(package_requests(), 0u);
+  EXPECT_EQ(read_file(image), kOldBuild);
+}
+
+// A hostile feed can fill neither the disk nor the memory: the package is capped, a body
+// may not outgrow what it announced, and the plain signature form has a small limit.
+TEST_F(UpdaterRoad, APackageOverItsLimitIsStoppedAndLeavesNothing) {
+  const std::string big(300'000, 'b');
+  write_file(dir / "big.bin", big);
+  const std::string big_prehashed = key.sign_release(dir / "big.bin", "0.13.0", kAppImageKey);
+  const std::string big_plain = key.sign_release(dir / "big.bin", "0.13.0", kAppImageKey, true);
+  // Announces far more than the real limit and would send it.
+  server.server().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(size_t{2} << 30, "application/octet-stream",
+                             [](size_t, size_t, httplib::DataSink& sink) {
+                               const std::string block(64 * 1024, 'h');
+                               return sink.write(block.data(), block.size());
+                             });
+  });
+  // No length announced: only counting stops it.
+  server.server().Get("/chunked", [&big](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [&big](size_t offset, httplib::DataSink& sink) {
+          if (offset >= big.size()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(big.data() + offset, std::min<size_t>(16 * 1024, big.size() - offset));
+        });
+  });
+  server.server().Get("/big", [&big](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/octet-stream");
+  });
+  // Says 10 bytes, then sends a chunked body of 100,000.
+  std::string lying = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 10; ++i) lying += "2710\r\n" + std::string(10'000, 'l') + "\r\n";
+  lying += "0\r\n\r\n";
+  BareServer liar(lying);
+
+  const struct {
+    const char* name;
+    std::string url;
+    std::string signature;
+    PackageLimits limits;
+    std::string expected;
+  } cases[] = {
+      {"announced over the real limit",
+       server.base_url() + "/huge",
+       big_prehashed,
+       {},
+       "Paket abgelehnt: größer als 1073741824 Bytes"},
+      {"announced over a small limit",
+       server.base_url() + "/big",
+       big_prehashed,
+       {100'000, kMaxPlainSignedBytes},
+       "Paket abgelehnt: größer als 100000 Bytes"},
+      {"growing past a small limit",
+       server.base_url() + "/chunked",
+       big_prehashed,
+       {100'000, kMaxPlainSignedBytes},
+       "Paket abgelehnt: größer als 100000 Bytes"},
+      {"growing past its Content-Length",
+       liar.base_url() + "/pkg",
+       big_prehashed,
+       {},
+       "Paket abgelehnt: länger als angekündigt (10 Bytes)"},
+      {"plain form over its limit",
+       server.base_url() + "/chunked",
+       big_plain,
+       {kMaxPackageBytes, 100'000},
+       "Signatur abgelehnt: die Signatur ohne Vorab-Hash ist nur für Pakete bis 100000 Bytes erlaubt"},
+      {"plain form announced over its limit",
+       server.base_url() + "/big",
+       big_plain,
+       {kMaxPackageBytes, 100'000},
+       "Signatur abgelehnt: die Signatur ohne Vorab-Hash ist nur für Pakete bis 100000 Bytes erlaubt"},
+  };
+  for (const auto& c : cases) {
+    package_url = c.url;
+    signature = c.signature;
+    auto cfg = config();
+    cfg.limits = c.limits;
+    auto u = updater(cfg);
+    auto done = install(u);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error(), c.expected) << c.name;
+    EXPECT_EQ(read_file(image), kOldBuild) << c.name;
+    expect_no_leftovers(c.name);
+  }
+
+  // Within its limits each form installs.
+  for (const std::string* sig : {&big_prehashed, &big_plain}) {
+    package_url = server.base_url() + "/chunked";
+    signature = *sig;
+    auto cfg = config();
+    cfg.limits = {big.size(), big.size()};
+    auto u = updater(cfg);
+    auto done = install(u);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(read_file(image), big);
   }
 }
 
@@ -163,14 +361,47 @@ TEST_F(UpdaterRoad, AnInsecureFeedIsNeverAsked) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// Plain http is for this machine only, on every hop: a redirect from there to anywhere else
+// is refused, one to another loopback address is followed.
+TEST_F(UpdaterRoad, ARedirectOffLoopbackIsRefusedForTheFeedAndThePackage) {
+  const std::string remote = "http://192.0.2.7/downloads/latest.json";
+  server.server().Get("/feed-away",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(remote); });
+  server.server().Get("/pkg-away", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://192.0.2.7/Quorvel.AppImage");
+  });
+  server.server().Get("/pkg-moved", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://localhost:" + std::to_string(server.port()) + "/pkg", 307);
+  });
+
+  auto feed = updater("appimage", server.base_url() + "/feed-away");
+  auto found = rt.block_on(feed.check());
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error(),
+            "Update-Feed nicht erreichbar: unsichere Adresse abgelehnt (nur https): " + remote);
+
+  package_url = server.base_url() + "/pkg-away";
+  auto away = updater();
+  auto refused = install(away);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(
+      refused.error(),
+      "Download fehlgeschlagen: unsichere Adresse abgelehnt (nur https): http://192.0.2.7/Quorvel.AppImage");
+  EXPECT_EQ(read_file(image), kOldBuild);
+  expect_no_leftovers();
+
+  package_url = server.base_url() + "/pkg-moved";
+  auto moved = updater();
+  auto done = install(moved);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(read_file(image), kNewBuild);
+}
+
 TEST_F(UpdaterRoad, WithoutAUsableKeyThereIsNeverAnUpdate) {
   for (const char* setting : {"", "bm90IGEga2V5"}) {
-    auto client = api::HttpClient::create({});
-    Updater u(*client, UpdaterConfig{.endpoint = server.base_url() + "/downloads/latest.json",
-                                     .public_key = setting,
-                                     .running = *context::parse_semver("0.12.0"),
-                                     .target = {.kind = "appimage", .appimage = image},
-                                     .work = dir.path()});
+    auto cfg = config();
+    cfg.public_key = setting;
+    auto u = updater(cfg);
     auto found = rt.block_on(u.check());
     ASSERT_TRUE(found) << found.error();
     EXPECT_FALSE(*found);
@@ -189,39 +420,152 @@ TEST_F(UpdaterRoad, ABuildThatCannotReplaceItselfIsToldButNeverInstalls) {
   EXPECT_EQ(read_file(image), kOldBuild);
 }
 
-TEST_F(UpdaterRoad, ADebPackageGoesToDpkgThroughTheElevatorAsOneFixedCommand) {
-  served_package = kNewBuild;
-  server.server().Get("/deb", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(served_package, "application/vnd.debian.binary-package");
-  });
-  // Stands in for pkexec: records its arguments and the file it was handed.
-  const auto elevate = dir / "elevate";
-  write_file(elevate, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "args").string() + "'\ncp \"$3\" '" +
-                          (dir / "installed").string() + "'\n");
-  chmod(elevate.c_str(), 0755);
-  auto client = api::HttpClient::create({});
-  Updater u(*client, UpdaterConfig{.endpoint = server.base_url() + "/downloads/latest.json",
-                                   .public_key = key.public_key_setting(),
-                                   .running = *context::parse_semver("0.12.0"),
-                                   .target = {.kind = "deb", .elevate = elevate.string()},
-                                   .work = dir.path()});
+// The image the AppImage road replaces, whatever $APPIMAGE is.
+TEST_F(UpdaterRoad, TheImageIsReplacedInPlaceWithItsPermissionBitsOnly) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    mode_t expected;
+  } modes[] = {
+      {"plain", 0750, 0750},
+      {"set-user-ID", 04755, 0755},
+      {"set-group-ID", 02755, 0755},
+      {"not executable", 0644, 0744},
+  };
+  for (const auto& m : modes) {
+    write_file(image, kOldBuild);
+    ASSERT_EQ(chmod(image.c_str(), m.mode), 0);
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_TRUE(done) << m.name << ": " << done.error();
+    struct stat st {};
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, m.expected) << m.name;
+    EXPECT_EQ(read_file(image), kNewBuild) << m.name;
+  }
+}
+
+TEST_F(UpdaterRoad, ALinkAsTheImageStaysALinkAndItsTargetGetsTheNewBytes) {
+  fs::create_directory(dir / "apps");
+  const auto target = dir / "apps" / "Quorvel-0.12.0.AppImage";
+  fs::rename(image, target);
+  fs::create_symlink("apps/Quorvel-0.12.0.AppImage", image);
+  auto u = updater();
   auto done = install(u);
   ASSERT_TRUE(done) << done.error();
-  const std::string args = read_file(dir / "args");
-  EXPECT_TRUE(args.starts_with("/usr/bin/dpkg\n-i\n" + dir.path().string() + "/quorvel-update-")) << args;
-  EXPECT_TRUE(args.ends_with("/update.deb\n")) << args;
+  EXPECT_TRUE(fs::is_symlink(image));
+  EXPECT_EQ(fs::read_symlink(image), "apps/Quorvel-0.12.0.AppImage");
+  EXPECT_EQ(read_file(target), kNewBuild);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "apps"), fs::directory_iterator()), 1);
+  expect_no_leftovers();
+}
+
+TEST_F(UpdaterRoad, AnImageThatIsNoFileIsRefusedWithItsRealCause) {
+  fs::remove(image);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string expected;
+  } cases[] = {
+      {"a directory", [&] { fs::create_directory(image); },
+       "AppImage konnte nicht ersetzt werden: " + image.string() + " ist keine Datei"},
+      {"a link to a directory",
+       [&] {
+         fs::create_directory(dir / "folder");
+         fs::create_directory_symlink(dir / "folder", image);
+       },
+       "AppImage konnte nicht ersetzt werden: " + image.string() + " ist keine Datei"},
+      {"missing", [] {}, "AppImage konnte nicht ersetzt werden: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove(image, ec);
+    c.arrange();
+    auto u = updater();
+    auto done = install(u);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error(), c.expected) << c.name;
+    expect_no_leftovers(c.name);
+  }
+}
+
+// The Debian road: a script stands in for pkexec and records what it was given.
+class DebRoad : public UpdaterRoad {
+ protected:
+  fs::path elevate = dir / "elevate";
+
+  void SetUp() override {
+    UpdaterRoad::SetUp();
+    signature = key.sign_release(dir / "signed.bin", "0.13.0", kDebKey);
+  }
+
+  void stand_in(const std::string& body) {
+    write_file(elevate, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "args").string() + "'\n" + body +
+                            "cp \"$3\" '" + (dir / "installed").string() + "'\n");
+    chmod(elevate.c_str(), 0755);
+  }
+
+  Updater deb_updater(fs::path program) {
+    auto cfg = config("deb");
+    cfg.target.elevate = std::move(program);
+    return updater(cfg);
+  }
+};
+
+TEST_F(DebRoad, APackageGoesToDpkgThroughTheElevatorAsOneFixedCommand) {
+  stand_in("");
+  auto u = deb_updater(elevate);
+  auto done = install(u);
+  ASSERT_TRUE(done) << done.error();
+  // dpkg, as root in its own process, reads the sealed bytes through this process.
+  EXPECT_EQ(read_file(dir / "args").substr(0, read_file(dir / "args").rfind("/fd/")),
+            "/usr/bin/dpkg\n-i\n/proc/" + std::to_string(getpid()));
   EXPECT_EQ(read_file(dir / "installed"), kNewBuild);
+  expect_no_leftovers();
+}
+
+// Another process of the player rewrites the package after the check, just before dpkg
+// reads it: dpkg still gets the checked bytes.
+TEST_F(DebRoad, APackageSwappedAfterTheCheckIsInstalledAsChecked) {
+  stand_in(
+      "{ printf 'unchecked bytes' > \"$3\"; } 2>/dev/null\n"
+      "{ printf 'unchecked bytes' >> \"$3\"; } 2>/dev/null\n"
+      "for f in '" +
+      dir.path().string() +
+      "'/quorvel-update-*/update.deb; do [ -e \"$f\" ] && printf 'unchecked' > \"$f\"; done\n");
+  auto u = deb_updater(elevate);
+  auto done = install(u);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(read_file(dir / "installed"), kNewBuild);
+}
+
+TEST_F(DebRoad, TheElevatorIsNeverLookedUpOnPath) {
+  // A program of that name on PATH must not be asked; only the full path counts.
+  fs::create_directory(dir / "bin");
+  stand_in("");
+  fs::rename(elevate, dir / "bin" / "pkexec-stand-in");
+  quorvel::testing::ScopedEnv env;
+  env.set("PATH", (dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+  auto u = deb_updater("pkexec-stand-in");
+  auto done = install(u);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(),
+            "Installation konnte nicht gestartet werden (pkexec-stand-in): No such file or directory");
+  EXPECT_FALSE(fs::exists(dir / "installed"));
+  EXPECT_EQ(InstallTarget{}.elevate, "/usr/bin/pkexec");
 }
 
 TEST(FetchAddress, HttpsEverywherePlainHttpOnlyToThisMachine) {
   for (const char* ok : {"https://downloads.quorvel.com/downloads/latest.json", "http://127.0.0.1:8080/x",
                          "http://127.1.2.3/x", "http://localhost:1/x", "http://[::1]:9/x"}) {
     EXPECT_TRUE(check_fetch_address(ok)) << ok;
+    EXPECT_FALSE(refused_redirect(ok)) << ok;
   }
   for (const char* bad :
        {"http://downloads.quorvel.com/x", "http://128.0.0.1/x", "http://127.0.0.1.example.org/x",
-        "ftp://127.0.0.1/x", "file:///tmp/x", "not a url"}) {
+        "http://[::ffff:127.0.0.1]/x", "ftp://127.0.0.1/x", "file:///tmp/x", "not a url"}) {
     EXPECT_FALSE(check_fetch_address(bad)) << bad;
+    EXPECT_TRUE(refused_redirect(bad)) << bad;
   }
 }
 

@@ -1,0 +1,172 @@
+// What a self-update killed midway leaves, as the next start finds it in real folders: only
+// this user's download folders and image copies of exactly our names go, and none that a
+// running process holds open.
+#include "update/leftovers.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace quorvel::update::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using quorvel::testing::TempDir;
+using quorvel::testing::write_file;
+
+// Another launcher in the middle of its update: a process that holds `file` open.
+class Holder {
+ public:
+  explicit Holder(const fs::path& file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 3, file.c_str(), O_RDONLY, 0);
+    char sleep[] = "sleep", seconds[] = "600";
+    char* argv[] = {sleep, seconds, nullptr};
+    EXPECT_EQ(posix_spawnp(&pid_, "sleep", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Held once the child's descriptor names the file.
+    const fs::path fd = "/proc/" + std::to_string(pid_) + "/fd/3";
+    for (int i = 0; i < 1000; ++i) {
+      std::error_code ec;
+      if (fs::read_symlink(fd, ec) == fs::canonical(file)) return;
+      usleep(5'000);
+    }
+    ADD_FAILURE() << "the holder never opened " << file;
+  }
+  ~Holder() { end(); }
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class Leftovers : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path temp = dir / "tmp";
+  fs::path apps = dir / "apps";
+  fs::path image = apps / "Quorvel.AppImage";
+  std::vector<std::string> warnings;
+
+  void SetUp() override {
+    fs::create_directories(temp);
+    fs::create_directories(apps);
+    write_file(image, "the running image");
+  }
+
+  void clean(const fs::path& which) {
+    remove_update_leftovers(temp, which, [this](std::string line) { warnings.push_back(std::move(line)); });
+  }
+  static void folder_with_package(const fs::path& folder) {
+    fs::create_directory(folder);
+    write_file(folder / "update.AppImage", std::string(4096, 'u'));
+  }
+};
+
+TEST_F(Leftovers, OnlyOurDownloadFoldersAndImageCopiesGo) {
+  fs::create_directory(dir / "elsewhere");
+  write_file(dir / "elsewhere" / "keep", "not ours to remove");
+  fs::create_directory(apps / ".Quorvel.AppImage.update-Dir123");
+  const struct {
+    fs::path path;
+    std::function<void(const fs::path&)> make;
+    bool removed;
+  } entries[] = {
+      {temp / "quorvel-update-Ab12Cd", folder_with_package, true},
+      {temp / "quorvel-update-zz99ZZ", [](const fs::path& p) { fs::create_directory(p); }, true},
+      {temp / "quorvel-update-abc", folder_with_package, false},
+      {temp / "quorvel-update-abcdefg", folder_with_package, false},
+      {temp / "quorvel-update-ab-def", folder_with_package, false},
+      {temp / "quorvel-updates", folder_with_package, false},
+      {temp / "quorvel-update-File12", [](const fs::path& p) { write_file(p, "a file"); }, false},
+      {temp / "quorvel-update-Link12",
+       [this](const fs::path& p) { fs::create_directory_symlink(dir / "elsewhere", p); }, false},
+      {apps / ".Quorvel.AppImage.update-Ab12Cd", [](const fs::path& p) { write_file(p, "half a copy"); },
+       true},
+      {apps / ".Quorvel.AppImage.update-Ab12C", [](const fs::path& p) { write_file(p, "x"); }, false},
+      {apps / ".Other.AppImage.update-Ab12Cd", [](const fs::path& p) { write_file(p, "x"); }, false},
+      {apps / "Quorvel.AppImage.update-Ab12Cd", [](const fs::path& p) { write_file(p, "x"); }, false},
+      {apps / ".Quorvel.AppImage.update-Link12",
+       [this](const fs::path& p) { fs::create_symlink(dir / "elsewhere" / "keep", p); }, false},
+      {apps / ".Quorvel.AppImage.update-Dir123", [](const fs::path&) {}, false},
+  };
+  for (const auto& e : entries) e.make(e.path);
+
+  clean(image);
+  for (const auto& e : entries) {
+    EXPECT_EQ(!fs::exists(fs::symlink_status(e.path)), e.removed) << e.path;
+  }
+  EXPECT_EQ(quorvel::testing::read_file(dir / "elsewhere" / "keep"), "not ours to remove");
+  EXPECT_EQ(quorvel::testing::read_file(image), "the running image");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Leftovers, WithoutAnImageOnlyTheTemporaryFolderIsLookedAt) {
+  folder_with_package(temp / "quorvel-update-Ab12Cd");
+  write_file(apps / ".Quorvel.AppImage.update-Ab12Cd", "a copy of another launcher's");
+  clean({});
+  EXPECT_FALSE(fs::exists(temp / "quorvel-update-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(apps / ".Quorvel.AppImage.update-Ab12Cd"));
+}
+
+TEST_F(Leftovers, BesideALinkedImageAndBesideTheFileItLeadsTo) {
+  fs::create_directory(dir / "real");
+  fs::rename(image, dir / "real" / "Quorvel-0.12.0.AppImage");
+  fs::create_symlink("../real/Quorvel-0.12.0.AppImage", image);
+  write_file(dir / "real" / ".Quorvel-0.12.0.AppImage.update-Ab12Cd", "copy beside the target");
+  write_file(apps / ".Quorvel.AppImage.update-Ab12Cd", "copy beside the link");
+  clean(image);
+  EXPECT_FALSE(fs::exists(dir / "real" / ".Quorvel-0.12.0.AppImage.update-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(apps / ".Quorvel.AppImage.update-Ab12Cd"));
+  EXPECT_TRUE(fs::is_symlink(image));
+}
+
+TEST_F(Leftovers, WhatARunningUpdateHoldsOpenStays) {
+  const auto folder = temp / "quorvel-update-InUse1";
+  folder_with_package(folder);
+  const auto copy = apps / ".Quorvel.AppImage.update-InUse2";
+  write_file(copy, "being copied");
+  Holder download(folder / "update.AppImage");
+  Holder copying(copy);
+  clean(image);
+  EXPECT_TRUE(fs::exists(folder / "update.AppImage"));
+  EXPECT_TRUE(fs::exists(copy));
+
+  // Once that launcher is gone (killed midway), the next start removes both.
+  download.end();
+  copying.end();
+  clean(image);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Leftovers, AnotherUsersEntriesStay) {
+  if (getuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const auto folder = temp / "quorvel-update-Other1";
+  folder_with_package(folder);
+  const auto copy = apps / ".Quorvel.AppImage.update-Other2";
+  write_file(copy, "someone else's");
+  ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
+  ASSERT_EQ(chown(copy.c_str(), 4242, 4242), 0);
+  clean(image);
+  EXPECT_TRUE(fs::exists(folder / "update.AppImage"));
+  EXPECT_TRUE(fs::exists(copy));
+}
+
+}  // namespace
+}  // namespace quorvel::update::testing
