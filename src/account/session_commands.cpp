@@ -1,5 +1,6 @@
 #include "account/session_commands.hpp"
 
+#include "account/texts.hpp"
 #include "account/token_store.hpp"
 #include "api/operations/authentication.hpp"
 #include "api/operations/playtime.hpp"
@@ -39,8 +40,7 @@ asio::awaitable<CommandResult> api_logout(app::AppState& state, const StopAllSes
   api::Configuration config = co_await api::rest::api_config(*state.api);
   auto logout = co_await api::operations::auth_logout(std::move(config));
   if (!logout) {
-    platform::warn_line("Warnung: Abmelden am Server fehlgeschlagen: " +
-                        api::rest::display_client_error(logout.error()));
+    platform::warn_line(std::string(kLogoutFailedWarning) + api::rest::display_client_error(logout.error()));
   }
   co_await set_token(*state.api, std::nullopt);
   co_return std::string("null");

@@ -25,6 +25,9 @@ inline constexpr std::string_view kServerUnreachable = "Anmeldeserver nicht erre
 inline constexpr std::string_view kTokenUnreadable = "Antwort des Anmeldeservers konnte nicht gelesen werden";
 inline constexpr std::string_view kNoSystemRandom = "Zufallszahlen des Systems nicht verfügbar";
 
+// Logging out: the token goes whatever the server answered.
+inline constexpr std::string_view kLogoutFailedWarning = "Warnung: Abmelden am Server fehlgeschlagen: ";
+
 // A server address the player gave, and what they can put right in it.
 inline constexpr std::string_view kInvalidServerAddressPrefix = "Ungültige Server-Adresse: ";
 inline constexpr std::string_view kAddressBadScheme =

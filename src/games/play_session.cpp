@@ -57,8 +57,7 @@ asio::awaitable<SessionResult> with_retries(const SessionAttempt& attempt,
   for (int n = 1;; ++n) {
     SessionResult result = co_await attempt();
     if (result || n == kMaxAttempts) co_return result;
-    platform::warn_line("Warnung: Versuch " + std::to_string(n) +
-                        " fehlgeschlagen, wiederhole: " + result.error().text());
+    platform::warn_line(retry_warning(n, result.error().text()));
     co_await pause(retry_pause * n);
   }
 }

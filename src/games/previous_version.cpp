@@ -25,11 +25,10 @@ namespace {
 // The reason a folder must stay, or none when it may go.
 std::optional<std::string> refusal(const fs::path& folder, const std::string& version_name,
                                    const fs::path& download_dir, const fs::path& new_folder) {
-  constexpr std::string_view kNotAVersion = "der Ordner ist keine installierte Version";
   std::error_code ec;
   const auto status = fs::symlink_status(folder, ec);
   if (ec) return platform::os_error_text(ec);
-  if (!fs::is_directory(status)) return std::string(kNotAVersion);
+  if (!fs::is_directory(status)) return std::string(kNotAVersionFolder);
   const fs::path real = fs::canonical(folder, ec);
   if (ec) return platform::os_error_text(ec);
 
@@ -38,17 +37,17 @@ std::optional<std::string> refusal(const fs::path& folder, const std::string& ve
     const fs::path resolved = fs::weakly_canonical(other, other_ec);
     return !other_ec && resolved == real;
   };
-  if (real == real.root_path() || same_as(download_dir)) return std::string(kNotAVersion);
+  if (real == real.root_path() || same_as(download_dir)) return std::string(kNotAVersionFolder);
   if (auto home = platform::env_utf8("HOME"); home && !home->empty() && same_as(*home)) {
-    return std::string(kNotAVersion);
+    return std::string(kNotAVersionFolder);
   }
   std::error_code new_ec;
   const fs::path new_real = fs::weakly_canonical(new_folder, new_ec);
   if (new_ec || platform::path_starts_with(new_real.native(), real.native())) {
-    return std::string(kNotAVersion);
+    return std::string(kNotAVersionFolder);
   }
   const auto expected_name = version_folder_name(version_name);
-  if (!expected_name || real.filename().native() != *expected_name) return std::string(kNotAVersion);
+  if (!expected_name || real.filename().native() != *expected_name) return std::string(kNotAVersionFolder);
   return std::nullopt;
 }
 

@@ -59,6 +59,12 @@ inline std::string heartbeat_failed_warning(int64_t session_id, const std::strin
   return "Warnung: Heartbeat für Sitzung " + std::to_string(session_id) + " fehlgeschlagen: " + cause;
 }
 
+// Retrying a session call, and why a folder is not removed as the previous version.
+inline std::string retry_warning(int attempt, const std::string& cause) {
+  return "Warnung: Versuch " + std::to_string(attempt) + " fehlgeschlagen, wiederhole: " + cause;
+}
+inline constexpr std::string_view kNotAVersionFolder = "der Ordner ist keine installierte Version";
+
 // Quitting: app_quit without the application handle could end nothing.
 inline constexpr std::string_view kNoApplication = "Die Anwendung ist nicht erreichbar";
 

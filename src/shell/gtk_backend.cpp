@@ -16,6 +16,7 @@
 #include "shell/gtk_window.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/texts.hpp"
 #include "shell/window_icon.hpp"
 
 namespace quorvel::shell {
@@ -231,7 +232,8 @@ class GtkBackend final : public Backend {
     if (target.starts_with(own) || target == "about:blank") return FALSE;
     if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         (target.starts_with("http://") || target.starts_with("https://"))) {
-      if (auto opened = open_url(target); !opened) platform::warn_line("Warnung: " + opened.error());
+      if (auto opened = open_url(target); !opened)
+        platform::warn_line(std::string(kLinkNotOpenedWarning) + opened.error());
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -18,6 +18,9 @@ inline constexpr std::string_view kCloseDialogMessage =
 inline constexpr std::string_view kCloseDialogQuit = "Beenden";
 inline constexpr std::string_view kCloseDialogToTray = "In Tray minimieren";
 
+// A link on the page that the system browser could not open: the opener's reason follows.
+inline constexpr std::string_view kLinkNotOpenedWarning = "Warnung: ";
+
 // The box that names a page that died twice in a row; its first button reloads, its second
 // quits.
 inline constexpr std::string_view kPageFailedTitle = "Quorvel Game Launcher";

@@ -91,30 +91,31 @@ TEST_F(RemovalFixture, RefusesEveryFolderThatIsNotClearlyTheOldVersion) {
   fs::create_symlink(dir / "elsewhere/1.0", downloads / "linked");
   fs::create_directories(dir / "other");
   testing::write_file(downloads / "file-1.0", "x");
+  const std::string not_a_version = "der Ordner ist keine installierte Version";
   struct Case {
     const char* what;
     fs::path folder;
     std::string name;
     fs::path download_dir;
+    std::string reason;
   };
   const Case cases[] = {
-      {"root", "/", "/", downloads},
-      {"home folder", dir / "home", "home", downloads},
-      {"download directory", downloads, "games", downloads},
-      {"ancestor of the new folder", dir.path(), dir.path().filename().string(), downloads},
-      {"symbolic link", downloads / "linked", "linked", downloads},
-      {"name differs from the version", dir / "other", "1.0", downloads},
-      {"a file", downloads / "file-1.0", "file-1.0", downloads},
-      {"invalid version name", dir / "other", "../other", downloads},
-      {"missing", downloads / "gone", "gone", downloads},
+      {"root", "/", "/", downloads, not_a_version},
+      {"home folder", dir / "home", "home", downloads, not_a_version},
+      {"download directory", downloads, "games", downloads, not_a_version},
+      {"ancestor of the new folder", dir.path(), dir.path().filename().string(), downloads, not_a_version},
+      {"symbolic link", downloads / "linked", "linked", downloads, not_a_version},
+      {"name differs from the version", dir / "other", "1.0", downloads, not_a_version},
+      {"a file", downloads / "file-1.0", "file-1.0", downloads, not_a_version},
+      {"invalid version name", dir / "other", "../other", downloads, not_a_version},
+      {"missing", downloads / "gone", "gone", downloads, "No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     auto [removed, err] = remove(c.folder, c.name, c.download_dir);
     EXPECT_TRUE(removed.empty()) << c.what;
-    const std::string prefix =
-        "Warnung: Vorherige Version " + c.folder.string() + " konnte nicht entfernt werden: ";
-    EXPECT_TRUE(err.starts_with(prefix)) << c.what << ": " << err;
-    EXPECT_TRUE(err.ends_with("\n")) << c.what;
+    EXPECT_EQ(err, "Warnung: Vorherige Version " + c.folder.string() +
+                       " konnte nicht entfernt werden: " + c.reason + "\n")
+        << c.what;
   }
   EXPECT_TRUE(fs::exists(dir / "elsewhere/1.0"));
 }
