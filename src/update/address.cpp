@@ -43,7 +43,7 @@ std::expected<void, std::string> check_fetch_address(std::string_view url) {
   const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
   if (scheme == "https") return {};
   if (scheme == "http" && is_loopback(part(parsed.get(), CURLUPART_HOST))) return {};
-  return std::unexpected("unsichere Adresse abgelehnt (nur https): " + text);
+  return std::unexpected(std::string(kUnsafeAddressPrefix) + text);
 }
 
 std::optional<std::string> refused_redirect(const std::string& next_url) {

@@ -115,9 +115,9 @@ boost::asio::awaitable<std::expected<Package, std::string>> download_package(
   if (write_error != 0) {
     co_return std::unexpected(std::string(kPackageNotSavedPrefix) + std::string(std::strerror(write_error)));
   }
-  if (!response) co_return std::unexpected("Download fehlgeschlagen: " + response.error().message);
+  if (!response) co_return std::unexpected(std::string(kDownloadFailedPrefix) + response.error().message);
   if (response->head.status != 200) {
-    co_return std::unexpected("Download fehlgeschlagen: HTTP " + std::to_string(response->head.status));
+    co_return std::unexpected(std::string(kDownloadFailedPrefix) + "HTTP " + std::to_string(response->head.status));
   }
   if (events.finished) events.finished();
   co_return std::move(package);

@@ -10,9 +10,12 @@ inline constexpr std::string_view kFeedUnreachablePrefix = "Update-Feed nicht er
 inline constexpr std::string_view kFeedInvalidPrefix = "Update-Feed ungültig: ";
 inline constexpr std::string_view kFeedNoPackagePrefix = "Update-Feed enthält kein Paket für ";
 inline constexpr std::string_view kInvalidAddressPrefix = "ungültige Adresse: ";
+inline constexpr std::string_view kUnsafeAddressPrefix = "unsichere Adresse abgelehnt (nur https): ";
 inline constexpr std::string_view kSelfUpdateOffWarning = "Warnung: Selbst-Update abgeschaltet: ";
 
 // The download.
+// Followed by the transfer's cause, or by "HTTP " and the status.
+inline constexpr std::string_view kDownloadFailedPrefix = "Download fehlgeschlagen: ";
 inline constexpr std::string_view kPackageNotCreatedPrefix = "Paket konnte nicht angelegt werden: ";
 inline constexpr std::string_view kPackageNotSavedPrefix = "Paket konnte nicht gespeichert werden: ";
 inline constexpr std::string_view kPackageNotSealedPrefix = "Paket konnte nicht versiegelt werden: ";
@@ -71,6 +74,7 @@ inline constexpr std::string_view kInstallNotStartedPrefix = "Installation konnt
 inline constexpr std::string_view kInstallNotFollowed = "Installation nicht verfolgbar";
 inline constexpr std::string_view kInstallNotPermitted =
     "Installation abgebrochen: keine Berechtigung erteilt";
+inline constexpr std::string_view kInstallFailedPrefix = "Installation fehlgeschlagen: ";
 inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
 
 // At start-up, followed by the path, ": " and the cause.

@@ -76,7 +76,7 @@ boost::asio::awaitable<std::expected<void, std::string>> Updater::download_and_i
   try {
     co_return co_await runtime::run_blocking(std::ref(verify_and_install));
   } catch (const runtime::BackgroundTaskFailed& e) {
-    co_return std::unexpected(std::string("Installation fehlgeschlagen: ") + e.what());
+    co_return std::unexpected(std::string(kInstallFailedPrefix) + e.what());
   }
 }
 
