@@ -472,3 +472,115 @@ describe('reloads on focus', () => {
     expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(0)
   })
 })
+
+describe('polls while the player moves on', () => {
+  const asked = 'Was wünschst du dir für Version 1.3?'
+  const card = (wrapper) => wrapper.findAll('.poll-card').find((c) => c.find('.poll-question').text() === asked)
+  const toggle = (wrapper) => wrapper.find('.polls-head .btn-link')
+  // A command whose answers the test gives: each call waits in `calls` until resolved or rejected.
+  const held = () => {
+    const calls = []
+    const handler = (args) => new Promise((resolve, reject) => calls.push({ args, resolve, reject }))
+    return { calls, handler }
+  }
+  const answerWunsch = async (wrapper) => {
+    await card(wrapper).findAll('input[type="checkbox"]')[1].setValue(true)
+    await card(wrapper).find('textarea').setValue('Mehr Schlachten')
+    await card(wrapper).find('form').trigger('submit')
+    await flushPromises()
+  }
+  const dismissWunsch = async (wrapper) => {
+    await card(wrapper).find('.poll-actions .btn-link').trigger('click')
+    await flushPromises()
+  }
+  const answeredWunsch = (args) => ({
+    ...sampleLauncher().api_get_polls({ gameId: 1 })[0],
+    answered: true,
+    results: { participants: 9, options: args.options.map((key) => ({ key, label: key, votes: 9 })) },
+  })
+
+  it('an answer that arrives while the overview is left counts there on return', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Neuigkeiten')
+    answer.calls[0].resolve(answeredWunsch(answer.calls[0].args))
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    // Answered elsewhere as far as this new block knows: its results, and no form to answer again.
+    expect(card(wrapper).find('form').exists()).toBe(false)
+    expect(card(wrapper).find('.poll-footer').text()).toContain('Du hast teilgenommen')
+    expect(answer.calls.map((call) => call.args.options)).toEqual([['kampf']])
+  })
+
+  it('a dismissal that arrives while the overview is left puts the poll aside', async () => {
+    const dismissal = held()
+    const wrapper = await mountPage({}, {}, { api_dismiss_poll: dismissal.handler })
+    await dismissWunsch(wrapper)
+    await clickTab(wrapper, 'Roadmap')
+    dismissal.calls[0].resolve(null)
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    expect(card(wrapper)).toBeUndefined()
+    expect(toggle(wrapper).text()).toBe('2 ausgeblendete Umfragen')
+  })
+
+  it('back before the answer arrives: the new card shows it being sent, then the thanks', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Neuigkeiten')
+    await clickTab(wrapper, 'Übersicht')
+    const submit = card(wrapper).find('button[type="submit"]')
+    expect(submit.text()).toBe('Wird gesendet …')
+    expect(submit.attributes('disabled')).toBeDefined()
+    expect(card(wrapper).findAll('input[type="checkbox"]').map((box) => box.element.checked)).toEqual([false, true, false])
+    answer.calls[0].resolve(answeredWunsch(answer.calls[0].args))
+    await flushPromises()
+    expect(card(wrapper).find('.poll-thanks').text()).toBe('Danke, deine Antwort ist gezählt.')
+    expect(answer.calls).toHaveLength(1)
+  })
+
+  it('an answer that fails while the overview is left keeps the choice, the comment and the error', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Forum')
+    answer.calls[0].reject('Die Umfrage ist beendet')
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    expect(card(wrapper).find('.poll-error').text()).toBe('Die Umfrage ist beendet')
+    expect(card(wrapper).findAll('input[type="checkbox"]').map((box) => box.element.checked)).toEqual([false, true, false])
+    expect(card(wrapper).find('textarea').element.value).toBe('Mehr Schlachten')
+    // The failure reloaded the list once.
+    expect(commands('api_get_polls')).toHaveLength(2)
+  })
+
+  it.each([
+    ['an answer', answerWunsch, (wrapper) => expect(card(wrapper).find('.poll-thanks').exists()).toBe(true)],
+    ['a dismissal', dismissWunsch, (wrapper) => expect(toggle(wrapper).text()).toBe('2 ausgeblendete Umfragen')],
+  ])('%s wins over a list load that started before it arrived', async (_, act, check) => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const sample = sampleLauncher()
+    const loads = held()
+    let first = true
+    const wrapper = await mountPage({}, {}, {
+      api_get_polls: (args) => {
+        if (!first) return loads.handler(args)
+        first = false
+        return sample.api_get_polls(args)
+      },
+    })
+    // A focus a minute later starts a load that is still on its way when the outcome comes.
+    vi.setSystemTime(5_060_000)
+    await focus()
+    expect(loads.calls).toHaveLength(1)
+    await act(wrapper)
+    check(wrapper)
+    loads.calls[0].resolve(sample.api_get_polls({ gameId: 1 }))
+    await flushPromises()
+    check(wrapper)
+    expect(card(wrapper)?.find('form').exists() ?? false).toBe(false)
+  })
+})
