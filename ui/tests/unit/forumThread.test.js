@@ -55,7 +55,7 @@ function threadServer({ thread = {}, replies = [], size = 50, view = viewer(), .
 }
 
 const mountView = (server = threadServer(), props = {}) =>
-  screens.mountScreen(ForumThreadView, server.handlers, { props: { game, threadId: 7, me: me(), backLabel: 'Forum', ...props } })
+  screens.mountScreen(ForumThreadView, server.handlers, { props: { game, threadId: 7, me: me(), origin: 'overview', ...props } })
 const button = (wrapper, text) => wrapper.findAll('button').find((b) => b.text() === text)
 const buttons = (wrapper, text) => wrapper.findAll('button').filter((b) => b.text() === text)
 const pagesAsked = () => screens.commands('api_get_forum_thread').map((call) => call.args.page)

@@ -391,7 +391,7 @@ describe('requests from notifications', () => {
         expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
       }
       // Opened with the origin overview: the thread view offers no way back to the roadmap.
-      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('backLabel')).toBe('Forum')
+      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('origin')).toBe('overview')
     }
     expect(commands('api_get_news_post').map((c) => c.args.postSlug)).toEqual(
       publicPage && request.postSlug ? [request.postSlug] : [],
@@ -582,5 +582,34 @@ describe('polls while the player moves on', () => {
     await flushPromises()
     check(wrapper)
     expect(card(wrapper)?.find('form').exists() ?? false).toBe(false)
+  })
+})
+
+describe('the forum panel while its tab is hidden', () => {
+  it('a thread created while another tab is shown does not scroll that tab', async () => {
+    const created = []
+    const sample = sampleLauncher()
+    const wrapper = await mountPage({}, {}, {
+      api_create_forum_thread: () => new Promise((resolve) => created.push(resolve)),
+      api_get_forum_thread: () => sample.api_get_forum_thread(),
+    })
+    await clickTab(wrapper, 'Forum')
+    await wrapper.findAll('.forum-panel button').find((b) => b.text() === 'Neues Thema').trigger('click')
+    await wrapper.find('.new-thread input').setValue('Mehr Musik')
+    await wrapper.find('.new-thread textarea').setValue('Ein zweiter Soundtrack.')
+    await wrapper.findAll('.new-thread button').find((b) => b.text() === 'Thema veröffentlichen').trigger('click')
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    // The page's box starts below the title bar; the hidden panel's box is empty.
+    wrapper.element.getBoundingClientRect = () => ({ top: 32 })
+    wrapper.find('.forum-panel').element.getBoundingClientRect = () => ({ top: 0 })
+    wrapper.element.scrollTop = 400
+    created[0](sample.api_get_forum_thread().thread)
+    await flushPromises()
+    expect(wrapper.element.scrollTop).toBe(400)
+    expect(activeTab(wrapper)).toBe('Übersicht')
+    // The thread waits in the panel for the player's return.
+    await clickTab(wrapper, 'Forum')
+    expect(wrapper.findComponent({ name: 'ForumThreadView' }).props('threadId')).toBe(41)
   })
 })
