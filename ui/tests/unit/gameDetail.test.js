@@ -355,6 +355,57 @@ describe('seen markers and news notifications', () => {
     expect(commands('api_mark_notifications_read')).toHaveLength(2)
   })
 
+  it.each([
+    ['fails', (post) => post.reject('Beitrag nicht gefunden')],
+    ['arrives', (post) => post.resolve(sampleLauncher().api_get_news_post({ postSlug: 'willkommen' }))],
+  ])('a requested post that %s marks nothing until the list is on screen', async (_, settle) => {
+    const posts = []
+    const wrapper = await mountPage({}, { request: { tab: 'news', postSlug: 'willkommen' } }, {
+      api_get_news_post: () => new Promise((resolve, reject) => posts.push({ resolve, reject })),
+    })
+    // The first news page is there, but the panel shows the post in its place.
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(4)
+    settle(posts[0])
+    await flushPromises()
+    expect(commands('api_mark_notifications_read')).toHaveLength(0)
+    await wrapper.find('.news-back').trigger('click')
+    await flushPromises()
+    expect(commands('api_mark_notifications_read').map((c) => c.args)).toEqual([{ gameId: 1, kinds: ['NEWS_POST', 'RELEASE'] }])
+    expect(wrapper.emitted('notifications-changed')).toHaveLength(1)
+  })
+
+  it('a roadmap kept after a failed reload is not counted as seen; the next one on screen is', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const sample = sampleLauncher()
+    // The first roadmap comes at once, each reload when the test settles it.
+    const roadmaps = []
+    let first = true
+    const wrapper = await mountPage({}, {}, {
+      api_get_roadmap: (args) => {
+        if (!first) return new Promise((resolve, reject) => roadmaps.push({ resolve, reject }))
+        first = false
+        return sample.api_get_roadmap(args)
+      },
+    })
+    vi.setSystemTime(5_060_000)
+    await focus()
+    roadmaps[0].reject('Roadmap gerade nicht erreichbar')
+    await flushPromises()
+    await clickTab(wrapper, 'Roadmap')
+    expect(wrapper.findComponent({ name: 'RoadmapPanel' }).props('loadError')).toBe('Roadmap gerade nicht erreichbar')
+    expect(localStorage.getItem('quorvel_seen_roadmap_sternenfall')).toBeNull()
+    // Back on the overview the dot still says the roadmap changed.
+    await clickTab(wrapper, 'Übersicht')
+    expect(wrapper.find('.tab-dot[title="Geändert seit deinem letzten Besuch"]').exists()).toBe(true)
+    await clickTab(wrapper, 'Roadmap')
+    vi.setSystemTime(5_200_000)
+    await focus()
+    roadmaps[1].resolve(sample.api_get_roadmap({ gameSlug: 'sternenfall' }))
+    await flushPromises()
+    expect(localStorage.getItem('quorvel_seen_roadmap_sternenfall')).toBe('2025-03-01T12:00:00Z')
+  })
+
   it('a later visit with a newer entry shows the dot again and hands the panel the earlier date', async () => {
     localStorage.setItem('quorvel_seen_news_sternenfall', '2025-02-20T09:30:00+01:00')
     localStorage.setItem('quorvel_seen_roadmap_sternenfall', '2025-03-01T13:00:00+01:00')
