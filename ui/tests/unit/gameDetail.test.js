@@ -498,6 +498,26 @@ describe('reloads on focus', () => {
     expect(commands('api_get_game_news')).toHaveLength(2)
   })
 
+  it('a reload with entries without a slug draws each overview card once, in order, with its platforms', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const entry = (slug, title) => ({ type: 'POST', slug, title, summary: null, versionName: null, platforms: [], releaseNotes: null, date: '2025-01-01T00:00:00Z' })
+    const pages = []
+    const wrapper = await mountPage({}, {}, {
+      api_get_game_news: () => new Promise((resolve) => pages.push(resolve)),
+    })
+    pages[0]({ entries: [entry('', 'A'), entry('', 'B'), entry('x', 'X')], page: 0, size: 10, total: 3 })
+    await flushPromises()
+    vi.setSystemTime(5_060_000)
+    await focus()
+    const release = { ...entry('', 'C'), type: 'RELEASE', versionName: '1.0', platforms: ['toString'] }
+    pages[1]({ entries: [entry('x', 'X'), release, entry('', 'D')], page: 0, size: 10, total: 3 })
+    await flushPromises()
+    expect(wrapper.findAll('.news-card .news-title').map((title) => title.text())).toEqual(['X', 'C', 'D'])
+    // A platform key named like an object member is shown as it is.
+    expect(wrapper.findAll('.news-card .news-meta')[1].text()).toBe('1. Januar 2025Version 1.0für toString')
+  })
+
   it('drops news answers of an older load, and "load more" asks for the next page', async () => {
     const answers = []
     const wrapper = await mountPage({}, {}, {
