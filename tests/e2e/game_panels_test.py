@@ -85,8 +85,9 @@ class GamePanelsTest(DevServerCase):
             self.click(send)
 
     def tab(self, label):
-        self.click(self.by_text(".tab", label, "span"))
-        wait_for(lambda: self.text(".tab.active span") == label, f"the tab {label}")
+        # Pressed until it is the active tab: a click on a page still settling can miss it.
+        self.click_until(lambda: self.by_text(".tab", label, "span"), lambda: self.text(".tab.active span") == label,
+                         f"the tab {label}")
 
     def sign_in_and_open_the_game(self):
         self.press_login()
