@@ -1,7 +1,8 @@
 """The feedback tab in the real launcher against the development server, driven through
 WebKitWebDriver: a conversation with an unread team answer is opened and marked read on the
-server (the tab's badge, the sidebar's and the library card's counts go down), answered, and
-a new feedback is sent and listed.
+server (the tab's badge, the sidebar's and the library card's counts go down); an answer that
+the server holds back and then refuses while the player is back on the list keeps its text for
+the conversation; the answer is sent again, and a new feedback is sent and listed.
 
 Usage: feedback_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
 Needs a display (scripts/test provides Xvfb and a private session bus). A screenshot of the
@@ -72,14 +73,35 @@ class FeedbackTest(launcher_suite.DevServerCase):
         # The marks stay for this visit of the conversation.
         self.assertEqual(len(self.find(".tag.new")), 1)
 
+    def composer_text(self):
+        return self.session.execute("return document.querySelector('.composer textarea')?.value ?? null;")
+
     def answer_the_team(self):
         answer = "Eine Radeon RX 6600 mit dem Treiber vom Januar."
+        # The first try: held back while the player goes back to the list, then refused.
+        hold = self.server.hold(rf"POST /api/users/me/feedback/{FEEDBACK_ID}/messages")
         self.type_text(self.find(".composer textarea")[0], answer)
+        self.click(self.by_text(".composer .btn-primary", "Antworten"))
+        wait_for(hold.caught, "the answer on its way")
+        self.click(self.by_text(".breadcrumb button", "Feedback"))
+        wait_for(lambda: self.find(".feedback-panel .entry"), "the list")
+        hold.release(503, "Gerade zu viel los")
+        notice = wait_for(lambda: self.text(".feedback-panel .answer-notice"), "the failure on the list")
+        self.assertEqual(self.find(".conversation"), [])
+        # Back in the conversation the text waits in the editor, with the failure under it.
+        self.click_until(lambda: self.first(".feedback-panel .entry"), lambda: self.find(".composer textarea"),
+                         "the conversation again")
+        self.assertEqual(self.composer_text(), answer)
+        self.assertEqual(self.text(".composer .text-error"), notice)
+        self.assertEqual(self.find(".answer-notice"), [])
+        detail = launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback/{FEEDBACK_ID}")
+        self.assertNotIn(answer, [m["body"] for m in detail["messages"]])
+
         self.click(self.by_text(".composer .btn-primary", "Antworten"))
         wait_for(lambda: answer in self.texts(".message.own .message-body"), "the sent answer in the conversation")
         detail = launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback/{FEEDBACK_ID}")
         self.assertEqual({k: detail["messages"][-1][k] for k in ("team", "body")}, {"team": False, "body": answer})
-        self.assertEqual(self.session.execute("return document.querySelector('.composer textarea').value;"), "")
+        self.assertEqual(self.composer_text(), "")
         self.save_screenshot(PATHS["artifacts"], "feedback-conversation.png")
 
     def send_new_feedback(self):

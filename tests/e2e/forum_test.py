@@ -1,7 +1,9 @@
 """A game's forum in the real launcher against the development server, driven through
 WebKitWebDriver: the forum tab, a category, a thread; a reply sent with Ctrl+Enter, edited and
 deleted after the confirmation; a vote given and taken back; a report; the thread's link
-copied to the system clipboard (read back with xclip) and opened in the browser; a new thread.
+copied to the system clipboard (read back with xclip) and opened in the browser; a new thread;
+and in a thread of 51 replies, further replies that the server holds back while a vote is
+taken back, which keep the vote as it now is.
 
 Usage: forum_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
 Needs a display and xclip. Screenshots of the forum's views are written to ARTIFACTS_DIR.
@@ -15,12 +17,14 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import launcher_suite  # noqa: E402
-from launcher_suite import ELEMENT, DevServerCase, read_lines  # noqa: E402
+from launcher_suite import ELEMENT, DevServerCase, post_json, read_lines  # noqa: E402
 from webdriver import wait_for  # noqa: E402
 
 PATHS = {}
 
 THREAD_ID, THREAD_TITLE = 11, "Steuerung mit dem Gamepad"
+# The player's own idea, voted for and without replies in the sample.
+OWN_IDEA_ID, OWN_IDEA_TITLE = 12, "Eine Bestenliste pro Woche"
 THREAD_PATH = "/spiele/sternenfall/forum/t/11-steuerung-mit-gamepad"
 API = "/api/community/games/sternenfall/forum"
 # WebDriver key codes: Ctrl held down, Enter, then every modifier released.
@@ -50,6 +54,7 @@ class ForumTest(DevServerCase):
             self.report_a_post()
             self.copy_and_open_the_link()
             self.start_a_thread()
+            self.more_replies_while_voting()
         except BaseException:
             self.dump_logs()
             raise
@@ -66,8 +71,8 @@ class ForumTest(DevServerCase):
         self.session.post(f"/element/{element}/value", {"text": text})
         return element
 
-    def server_thread(self):
-        with urllib.request.urlopen(f"{self.server.url}{API}/threads/{THREAD_ID}", timeout=30) as answer:
+    def server_thread(self, thread_id=THREAD_ID):
+        with urllib.request.urlopen(f"{self.server.url}{API}/threads/{thread_id}", timeout=30) as answer:
             return json.loads(answer.read())
 
     def logged(self, pattern, count=1):
@@ -182,6 +187,28 @@ class ForumTest(DevServerCase):
         self.logged(rf"POST {API}/threads -> 201")
         wait_for(lambda: self.text(".thread-view .thread-title") == "Mehr Musik", "the new thread")
         self.assertEqual(self.text(".thread-view .breadcrumb button:last-of-type"), "Ideen")
+
+
+    def more_replies_while_voting(self):
+        for n in range(51):
+            post_json(f"{self.server.url}{API}/threads/{OWN_IDEA_ID}/replies", {"body": f"Antwort Nummer {n + 1}"})
+        self.click(self.button("Forum", ".thread-view .breadcrumb"))
+        self.click_until(lambda: self.by_text(".forum-latest-list .thread-row", OWN_IDEA_TITLE, ".thread-title"),
+                         lambda: self.text(".thread-view .thread-title") == OWN_IDEA_TITLE, "the own idea")
+        more = self.button("Weitere Antworten (50 von 51)", ".thread-replies")
+        self.assertEqual(self.text(".vote-count"), "3")
+
+        # The page after the first is made at once, before the vote is taken back, and held.
+        hold = self.server.hold(rf"GET {API}/threads/{OWN_IDEA_ID}\?(.*&)?page=1(&.*)?", when="after")
+        self.click(more)
+        wait_for(hold.caught, "the further replies on their way")
+        self.click(self.button("Stimme zurücknehmen", ".vote-card"))
+        wait_for(lambda: self.text(".vote-count") == "2", "the vote taken back")
+        hold.release()
+        wait_for(lambda: len(self.find(".thread-replies .post")) == 51, "the further replies")
+        self.assertEqual(self.text(".vote-count"), "2")
+        self.assertEqual(self.texts(".vote-card button"), ["Dafür stimmen"])
+        self.assertEqual(self.server_thread(OWN_IDEA_ID)["viewer"]["voted"], False)
 
 
 configure_paths = launcher_suite.devserver_paths(PATHS, __doc__)

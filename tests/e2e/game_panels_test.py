@@ -1,8 +1,9 @@
 """The game page's news, roadmap and polls in the real launcher against the development server,
 driven through WebKitWebDriver: the news list page by page, a post and the way back, the post
 on the website through the system browser, the roadmap with a linked idea that opens the
-forum tab, a poll answered and another put aside and brought back, and the game's news
-notifications marked read only once the news tab shows its list.
+forum tab, a poll answered and another put aside and brought back, an answer that the server
+holds back while the player reads the news and that counts when they come back, and the
+game's news notifications marked read only once the news tab shows its list.
 
 Usage: game_panels_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
 Needs a display (scripts/test provides Xvfb and a private session bus). Screenshots of the
@@ -40,6 +41,7 @@ class GamePanelsTest(DevServerCase):
             self.read_the_news()
             self.follow_the_roadmap()
             self.answer_and_put_aside_polls()
+            self.answer_while_away()
         except BaseException:
             self.dump_logs()
             raise
@@ -63,9 +65,29 @@ class GamePanelsTest(DevServerCase):
             return [...(card?.querySelectorAll(css) ?? [])].map(e => e.textContent.trim());
         """, question, css)
 
+    def press_answer(self, question, label):
+        """One press towards answering the poll asking question with the option label alone.
+        The cards may still be settling, so a click can land on a neighbouring option: send
+        only once the page shows just the wanted option chosen, and choose again until then."""
+        def chosen_alone():
+            return self.poll_texts(question, ".poll-option.chosen") == [label]
+
+        if not chosen_alone():
+            option = self.in_poll(question, ".poll-option", label)
+            if option:
+                self.click(option)
+            try:
+                wait_for(chosen_alone, "the chosen option", seconds=1)
+            except TimeoutError:
+                return
+        send = self.in_poll(question, "button[type=submit]", "Antworten")
+        if send:
+            self.click(send)
+
     def tab(self, label):
-        self.click(self.by_text(".tab", label, "span"))
-        wait_for(lambda: self.text(".tab.active span") == label, f"the tab {label}")
+        # Pressed until it is the active tab: a click on a page still settling can miss it.
+        self.click_until(lambda: self.by_text(".tab", label, "span"), lambda: self.text(".tab.active span") == label,
+                         f"the tab {label}")
 
     def sign_in_and_open_the_game(self):
         self.press_login()
@@ -131,24 +153,7 @@ class GamePanelsTest(DevServerCase):
         asked = "Wie schwer ist Level 3?"
         thanks = lambda: self.in_poll(asked, ".poll-thanks", "Danke, deine Antwort ist gezählt.")  # noqa: E731
 
-        # The cards may still be settling, so a click can land on a neighbouring option: send
-        # only once the page shows just the wanted option chosen, and choose again until then.
-        def chosen_alone():
-            return self.poll_texts(asked, ".poll-option.chosen") == ["Genau richtig"]
-
-        def answer():
-            if not chosen_alone():
-                option = self.in_poll(asked, ".poll-option", "Genau richtig")
-                if option:
-                    self.click(option)
-                try:
-                    wait_for(chosen_alone, "the chosen option", seconds=1)
-                except TimeoutError:
-                    return
-            send = self.in_poll(asked, "button[type=submit]", "Antworten")
-            if send:
-                self.click(send)
-        self.press_until(answer, thanks, "the thanks")
+        self.press_until(lambda: self.press_answer(asked, "Genau richtig"), thanks, "the thanks")
         recorded = wait_for(lambda: [line for line in read_lines(self.server.log_path)
                                      if line.startswith("poll answer ")], "the recorded answer")
         self.assertEqual(recorded, ['poll answer schwierigkeit {"comment":null,"options":["passt"]}'])
@@ -169,6 +174,28 @@ class GamePanelsTest(DevServerCase):
         self.assertIsNone(self.in_poll(music, ".btn-link", "Nicht mehr fragen"))
         self.session.execute("document.querySelector('.polls').scrollIntoView();")
         self.save_screenshot(PATHS["artifacts"], "polls.png")
+
+    def answer_while_away(self):
+        """The poll put aside and brought back is answered; the server holds the answer back
+        while the player switches to the news, and the overview they come back to no longer
+        asks it."""
+        music = "Welche Musik wünschst du dir im Hangar?"
+        hold = self.server.hold(r"POST /api/games/1/polls/musik/answer")
+        self.press_until(lambda: self.press_answer(music, "Synthesizer"), hold.caught, "the answer on its way")
+        self.assertEqual(self.poll_texts(music, "button[type=submit]"), ["Wird gesendet …"])
+
+        self.tab("Neuigkeiten")
+        hold.release()
+        wait_for(lambda: self.server.requests(r"POST /api/games/1/polls/musik/answer -> 200"), "the answer")
+        self.tab("Übersicht")
+        # Only the poll put aside from the start is left among the put-aside ones.
+        wait_for(lambda: self.by_text(".polls-head .btn-link", "1 ausgeblendete Umfrage"), "the answered poll gone")
+        self.click_until(lambda: self.by_text(".polls-head .btn-link", "1 ausgeblendete Umfrage"),
+                         lambda: "Sollen Schiffe Namen bekommen?" in self.texts(".poll-question"),
+                         "the put-aside polls shown")
+        self.assertNotIn(music, self.texts(".poll-question"))
+        self.assertEqual(len([line for line in read_lines(self.server.log_path)
+                              if line.startswith("poll answer musik ")]), 1)
 
 
 configure = launcher_suite.devserver_paths(PATHS, __doc__)

@@ -148,6 +148,15 @@ def fetch_json(url):
         return json.loads(answer.read())
 
 
+def post_json(url, body):
+    """POSTs body as JSON; the answer's JSON, or None for an empty one."""
+    request = urllib.request.Request(url, data=json.dumps(body).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        text = answer.read()
+    return json.loads(text) if text else None
+
+
 def desktop_quote(arg):
     """One argument of a desktop entry's Exec line, quoted as that file format asks (and then
     escaped once more, as every string value there is)."""
@@ -190,12 +199,33 @@ class DevServer:
         """The logged requests that match pattern, as re.Match objects."""
         return [m for m in map(re.compile(pattern).fullmatch, read_lines(self.log_path)) if m]
 
+    def hold(self, request, when="before"):
+        """Holds back the next request whose "METHOD target" matches the regular expression
+        `request`: before it is handled, or with when="after" once its answer is made (so that
+        what changes meanwhile is not in it). Returns the hold, to wait for and release."""
+        return Hold(self.url, request, when)
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=30)
         self.process.stdout.close()
         self._log.close()
+
+
+class Hold:
+    """One request held back by the development server until released."""
+
+    def __init__(self, server_url, request, when):
+        self.url = f"{server_url}/dev/holds/{post_json(server_url + '/dev/holds', {'request': request, 'when': when})['id']}"
+
+    def caught(self):
+        """Whether the request has arrived and waits."""
+        return fetch_json(self.url)["caught"]
+
+    def release(self, status=None, message=""):
+        """Lets the request go on, or answers it with the refusal status and message instead."""
+        post_json(self.url + "/release", {} if status is None else {"status": status, "message": message})
 
 
 class PageDriving:

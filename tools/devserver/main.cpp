@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   quorvel::devserver::add_news_routes(server, sample);
   quorvel::devserver::add_launch_routes(server, sample);
   quorvel::devserver::add_update_routes(server, sample);
+  quorvel::devserver::add_hold_routes(server, sample);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     quorvel::devserver::log_line(req.method + " " + req.target + " -> " + std::to_string(res.status));
   });

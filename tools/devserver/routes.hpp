@@ -18,5 +18,7 @@ void add_community_routes(httplib::Server& server, const Sample& sample);
 void add_news_routes(httplib::Server& server, const Sample& sample);
 void add_launch_routes(httplib::Server& server, const Sample& sample);
 void add_update_routes(httplib::Server& server, const Sample& sample);
+// Control routes that hold an answer back until a test releases it (hold_routes.cpp).
+void add_hold_routes(httplib::Server& server, const Sample& sample);
 
 }  // namespace quorvel::devserver

@@ -88,14 +88,23 @@ export function formatRelativeTime(timestamp, now = Date.now()) {
 }
 
 // Platform ids such as "linux-x86_64" name the system first: that part gives the label.
+// Only the table's own keys count: a key such as "toString" is no platform name.
 function platformName(key) {
-  return platformNames[key] ?? platformNames[String(key).split('-')[0]] ?? key
+  const label = (name) => (Object.hasOwn(platformNames, name) ? platformNames[name] : null)
+  return label(String(key)) ?? label(String(key).split('-')[0]) ?? key
 }
 
 export function formatPlatforms(keys) {
   const names = [...new Set((keys ?? []).map(platformName))]
   if (names.length < 2) return names[0] ?? ''
   return `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}`
+}
+
+// Type and slug (or version name) name a news entry; the position keeps two releases of one
+// version name, or two entries without a slug, apart.
+export function newsEntryKey(entry, index) {
+  const slug = typeof entry.slug === 'string' && entry.slug !== '' ? entry.slug : entry.versionName
+  return `${entry.type}-${slug}-${index}`
 }
 
 export function newsEntryTitle(entry) {

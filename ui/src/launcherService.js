@@ -125,13 +125,15 @@ export function toLibraryGame(game, installed) {
   }
 }
 
-/** Install progress as the screens get it; the percentage is kept within 0..100 for display. */
+/**
+ * Install progress as the screens get it. The percentage is passed on as the byte counts give
+ * it, above 100 included: the screens keep what they draw within bounds.
+ */
 export function downloadProgress({ downloadedBytes, totalBytes }) {
   let percentage = 100
   if (totalBytes !== 0) {
     percentage = Math.round((downloadedBytes * 100) / totalBytes)
     if (!Number.isFinite(percentage)) percentage = 0
-    percentage = Math.min(100, Math.max(0, percentage))
   }
   return { percentage, downloadedBytes, totalBytes }
 }

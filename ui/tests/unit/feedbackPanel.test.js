@@ -315,3 +315,93 @@ describe('sending', () => {
     expect(wrapper.find('.new-feedback textarea').element.value).toBe('Halb geschrieben')
   })
 })
+
+describe('an answer on its way while the player moves on', () => {
+  const two = [entry(), entry({ id: 42, comment: 'Musik fehlt' })]
+  const detail = ({ feedbackId }) => ({ feedback: two.find((f) => f.id === feedbackId), messages: [] })
+  const answerFirst = async (wrapper, text = 'Meine Grafikkarte: RX 6600') => {
+    await openEntry(wrapper, 0)
+    await wrapper.find('.composer textarea').setValue(text)
+    await button(wrapper, 'Antworten').trigger('click')
+  }
+  const shownTitle = (wrapper) => wrapper.find('.conversation .message.own .message-body').text()
+
+  it.each([
+    ['the list', async () => {}, (wrapper) => expect(wrapper.find('.conversation').exists()).toBe(false)],
+    ['another conversation', (wrapper) => openEntry(wrapper, 1), (wrapper) => expect(shownTitle(wrapper)).toBe('Musik fehlt')],
+  ])('on success the player stays on %s and the list reloads', async (_, moveOn, check) => {
+    const sent = deferred()
+    const wrapper = await mountPanel({ feedback: two }, { api_get_my_feedback: detail, api_answer_feedback: () => sent.promise })
+    await answerFirst(wrapper)
+    await button(wrapper, 'Feedback').trigger('click')
+    await moveOn(wrapper)
+    sent.resolve(message(9, false, 'Meine Grafikkarte: RX 6600'))
+    await flushPromises()
+    check(wrapper)
+    expect(wrapper.emitted('changed')).toHaveLength(1)
+    // The conversation answered was not loaded again behind the player's back.
+    expect(commands('api_get_my_feedback').filter((call) => call.args.feedbackId === 41)).toHaveLength(1)
+  })
+
+  it.each([
+    ['the list', async () => {}, '.answer-notice'],
+    ['another conversation', (wrapper) => openEntry(wrapper, 1), '.conversation > .text-error'],
+  ])('on failure the error shows on %s and the text waits in that conversation', async (_, moveOn, where) => {
+    const sent = deferred()
+    const wrapper = await mountPanel({ feedback: two }, { api_get_my_feedback: detail, api_answer_feedback: () => sent.promise })
+    await answerFirst(wrapper, '  Meine Grafikkarte: RX 6600  ')
+    await button(wrapper, 'Feedback').trigger('click')
+    await moveOn(wrapper)
+    sent.reject('Du hast heute schon zu viel geschrieben.')
+    await flushPromises()
+    expect(wrapper.find(where).text()).toBe('Du hast heute schon zu viel geschrieben.')
+    if (wrapper.find('.conversation').exists()) {
+      // The other conversation's composer is its own.
+      expect(wrapper.find('.composer textarea').element.value).toBe('')
+      await button(wrapper, 'Feedback').trigger('click')
+    }
+    await openEntry(wrapper, 0)
+    expect(wrapper.find('.composer textarea').element.value).toBe('  Meine Grafikkarte: RX 6600  ')
+    expect(wrapper.find('.composer .text-error').text()).toBe('Du hast heute schon zu viel geschrieben.')
+    expect(wrapper.find('.answer-notice').exists()).toBe(false)
+    expect(wrapper.emitted('changed')).toBeUndefined()
+  })
+
+  it('back in the conversation before the answer arrives: the text shows being sent, then the new message', async () => {
+    const sent = deferred()
+    let messages = []
+    const wrapper = await mountPanel({ feedback: two }, {
+      api_get_my_feedback: ({ feedbackId }) => ({ ...detail({ feedbackId }), messages }),
+      api_answer_feedback: () => sent.promise,
+    })
+    await answerFirst(wrapper)
+    await button(wrapper, 'Feedback').trigger('click')
+    await openEntry(wrapper, 0)
+    expect(wrapper.find('.composer textarea').element.value).toBe('Meine Grafikkarte: RX 6600')
+    expect(wrapper.find('.composer textarea').element.disabled).toBe(true)
+    expect(button(wrapper, 'Wird gesendet …').element.disabled).toBe(true)
+    messages = [message(9, false, 'Meine Grafikkarte: RX 6600')]
+    sent.resolve(messages[0])
+    await flushPromises()
+    expect(wrapper.findAll('.message').at(-1).text()).toContain('Meine Grafikkarte: RX 6600')
+    expect(wrapper.find('.composer textarea').element.value).toBe('')
+  })
+
+  it('a new feedback sent while the player opens an entry leaves that entry on screen', async () => {
+    const sent = deferred()
+    const wrapper = await mountPanel({ feedback: two }, {
+      api_get_my_feedback: ({ feedbackId }) => (feedbackId === 77 ? { feedback: entry({ id: 77, comment: 'Neu' }), messages: [] } : detail({ feedbackId })),
+      api_send_feedback: () => sent.promise,
+    })
+    await wrapper.find('.new-feedback textarea').setValue('Neu')
+    await button(wrapper, 'Feedback senden').trigger('click')
+    await openEntry(wrapper, 1)
+    sent.resolve(77)
+    await flushPromises()
+    expect(shownTitle(wrapper)).toBe('Musik fehlt')
+    expect(commands('api_get_my_feedback').map((call) => call.args.feedbackId)).toEqual([42])
+    expect(wrapper.emitted('changed')).toHaveLength(1)
+    await button(wrapper, 'Feedback').trigger('click')
+    expect(wrapper.find('.new-feedback textarea').element.value).toBe('')
+  })
+})

@@ -177,7 +177,7 @@ describe('ForumPanel navigation', () => {
     const wrapper = await mountPanel(forumHandlers(), { openThread: 7, openThreadFrom: 'roadmap' })
     expect(wrapper.emitted('thread-opened')).toHaveLength(1)
     const view = wrapper.findComponent(ForumThreadView)
-    expect(view.props()).toMatchObject({ threadId: 7, backLabel: 'Roadmap' })
+    expect(view.props()).toMatchObject({ threadId: 7, origin: 'roadmap' })
     view.vm.$emit('changed')
     await button(wrapper, '← Zurück zur Roadmap').trigger('click')
     await flushPromises()
@@ -195,7 +195,7 @@ describe('ForumPanel navigation', () => {
     await wrapper.find('.thread-row').trigger('click')
     await flushPromises()
     const view = wrapper.findComponent(ForumThreadView)
-    expect(view.props('backLabel')).toBe('Ideen')
+    expect(view.props('origin')).toBe('category')
     if (changed) view.vm.$emit('changed')
     view.vm.$emit('back')
     await flushPromises()
@@ -216,7 +216,7 @@ describe('ForumPanel navigation', () => {
     expect(screens.commands('api_get_forum')).toHaveLength(2)
     expect(screens.commands('api_get_forum_category')).toHaveLength(2)
     const view = wrapper.findComponent(ForumThreadView)
-    expect(view.props()).toMatchObject({ threadId: 99, backLabel: 'Ideen' })
+    expect(view.props()).toMatchObject({ threadId: 99, origin: 'category' })
     expect(view.props('me').hasPosted).toBe(true)
   })
 
@@ -233,6 +233,41 @@ describe('ForumPanel navigation', () => {
     wrapper.element.getBoundingClientRect = () => ({ top })
     await openIdeas(wrapper)
     expect(page.scrollTop).toBe(scrolled)
+  })
+
+  it('a category named "Roadmap" leads back to itself, not to the roadmap', async () => {
+    const base = forumHandlers()
+    const roadmapCategory = category('ideen', 'IDEAS', { name: 'Roadmap' })
+    const wrapper = await mountPanel({
+      ...base,
+      api_get_forum: () => ({ categories: [roadmapCategory], latest: [] }),
+      api_get_forum_category: (args) => ({ ...base.api_get_forum_category(args), category: roadmapCategory }),
+    })
+    await openIdeas(wrapper)
+    await wrapper.find('.thread-row').trigger('click')
+    await flushPromises()
+    expect(button(wrapper, '← Zurück zur Roadmap')).toBeUndefined()
+    wrapper.findComponent(ForumThreadView).vm.$emit('back')
+    await flushPromises()
+    expect(wrapper.emitted('open-roadmap')).toBeUndefined()
+    expect(wrapper.find('.forum-category .page-title').text()).toBe('Roadmap')
+  })
+
+  it('rights that arrive after an overview reload began still count', async () => {
+    const rights = []
+    const wrapper = await mountPanel({ ...forumHandlers(), api_get_forum_me: () => new Promise((resolve) => rights.push(resolve)) })
+    // A change in a thread, then back: the overview is loaded again while the rights are on their way.
+    await wrapper.find('.forum-latest-list .thread-row').trigger('click')
+    await flushPromises()
+    const view = wrapper.findComponent(ForumThreadView)
+    view.vm.$emit('changed')
+    view.vm.$emit('back')
+    await flushPromises()
+    expect(screens.commands('api_get_forum')).toHaveLength(2)
+    rights[0](me({ canWrite: false, reason: 'BLOCKED' }))
+    await flushPromises()
+    expect(wrapper.find('.forum-gate').exists()).toBe(true)
+    expect(screens.commands('api_get_forum_me')).toHaveLength(1)
   })
 
   it('a game change drops the old answers and loads the new game', async () => {

@@ -55,7 +55,7 @@ function threadServer({ thread = {}, replies = [], size = 50, view = viewer(), .
 }
 
 const mountView = (server = threadServer(), props = {}) =>
-  screens.mountScreen(ForumThreadView, server.handlers, { props: { game, threadId: 7, me: me(), backLabel: 'Forum', ...props } })
+  screens.mountScreen(ForumThreadView, server.handlers, { props: { game, threadId: 7, me: me(), origin: 'overview', ...props } })
 const button = (wrapper, text) => wrapper.findAll('button').find((b) => b.text() === text)
 const buttons = (wrapper, text) => wrapper.findAll('button').filter((b) => b.text() === text)
 const pagesAsked = () => screens.commands('api_get_forum_thread').map((call) => call.args.page)
@@ -416,5 +416,75 @@ describe('ForumNewThread', () => {
     expect(wrapper.find('.first-post').text().replace(/\s+/g, ' ')).toBe(
       'Dein erster Beitrag: Über ihm steht öffentlich dein Benutzername ada, auch für Suchmaschinen. Deine E-Mail-Adresse erscheint nie.',
     )
+  })
+})
+
+describe('ForumThreadView "more" while a vote or an edit is on its way', () => {
+  // The "more" page is the server's when asked, a write takes effect when released; each
+  // answer arrives when the test releases it.
+  const heldServer = (options) => {
+    const server = threadServer(options)
+    const base = server.handlers.api_get_forum_thread
+    const held = { more: [], writes: [] }
+    const hold = (list, answer) => new Promise((resolve) => list.push(() => resolve(answer())))
+    server.handlers.api_get_forum_thread = (args) => {
+      if (args.page === 0) return base(args)
+      const asked = JSON.parse(JSON.stringify(base(args)))
+      return hold(held.more, () => asked)
+    }
+    for (const name of ['api_vote_on_idea', 'api_update_forum_thread']) {
+      const write = server.handlers[name]
+      server.handlers[name] = (args) => hold(held.writes, () => write(args))
+    }
+    return { server, held }
+  }
+  const more = (wrapper) => wrapper.findAll('button').find((b) => b.text().startsWith('Weitere Antworten'))
+
+  it.each([
+    [
+      'a vote',
+      async (wrapper) => button(wrapper, 'Dafür stimmen').trigger('click'),
+      (wrapper) => {
+        expect(wrapper.find('.vote-count').text()).toBe('4')
+        expect(wrapper.find('.vote-text').text()).toBe('Du hast für diese Idee gestimmt.')
+        expect(button(wrapper, 'Stimme zurücknehmen')).toBeTruthy()
+      },
+    ],
+    [
+      'an edit of the opening post',
+      async (wrapper) => {
+        await button(wrapper, 'Bearbeiten').trigger('click')
+        await wrapper.find('#thread-title-input').setValue('Frachtdrohnen überall')
+        await button(wrapper, 'Speichern').trigger('click')
+      },
+      (wrapper) => expect(wrapper.find('.thread-title').text()).toBe('Frachtdrohnen überall'),
+    ],
+  ])('a page asked for before %s took effect adds its replies and keeps the newer head', async (_, write, check) => {
+    const { server, held } = heldServer({ thread: { mine: true }, replies: manyReplies(60) })
+    const wrapper = await mountView(server)
+    await write(wrapper)
+    await more(wrapper).trigger('click')
+    await flushPromises()
+    held.writes[0]()
+    await flushPromises()
+    check(wrapper)
+    held.more[0]()
+    await flushPromises()
+    check(wrapper)
+    expect(wrapper.findAll('.thread-replies .post')).toHaveLength(60)
+    expect(more(wrapper)).toBeUndefined()
+  })
+
+  it('a page asked for after the vote took effect brings the head it carries', async () => {
+    const { server, held } = heldServer({ replies: manyReplies(60) })
+    const wrapper = await mountView(server)
+    await button(wrapper, 'Dafür stimmen').trigger('click')
+    held.writes[0]()
+    await flushPromises()
+    server.state.thread.voteCount = 9
+    await more(wrapper).trigger('click')
+    held.more[0]()
+    await flushPromises()
+    expect(wrapper.find('.vote-count').text()).toBe('9')
   })
 })

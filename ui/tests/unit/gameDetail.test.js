@@ -355,6 +355,57 @@ describe('seen markers and news notifications', () => {
     expect(commands('api_mark_notifications_read')).toHaveLength(2)
   })
 
+  it.each([
+    ['fails', (post) => post.reject('Beitrag nicht gefunden')],
+    ['arrives', (post) => post.resolve(sampleLauncher().api_get_news_post({ postSlug: 'willkommen' }))],
+  ])('a requested post that %s marks nothing until the list is on screen', async (_, settle) => {
+    const posts = []
+    const wrapper = await mountPage({}, { request: { tab: 'news', postSlug: 'willkommen' } }, {
+      api_get_news_post: () => new Promise((resolve, reject) => posts.push({ resolve, reject })),
+    })
+    // The first news page is there, but the panel shows the post in its place.
+    expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(4)
+    settle(posts[0])
+    await flushPromises()
+    expect(commands('api_mark_notifications_read')).toHaveLength(0)
+    await wrapper.find('.news-back').trigger('click')
+    await flushPromises()
+    expect(commands('api_mark_notifications_read').map((c) => c.args)).toEqual([{ gameId: 1, kinds: ['NEWS_POST', 'RELEASE'] }])
+    expect(wrapper.emitted('notifications-changed')).toHaveLength(1)
+  })
+
+  it('a roadmap kept after a failed reload is not counted as seen; the next one on screen is', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const sample = sampleLauncher()
+    // The first roadmap comes at once, each reload when the test settles it.
+    const roadmaps = []
+    let first = true
+    const wrapper = await mountPage({}, {}, {
+      api_get_roadmap: (args) => {
+        if (!first) return new Promise((resolve, reject) => roadmaps.push({ resolve, reject }))
+        first = false
+        return sample.api_get_roadmap(args)
+      },
+    })
+    vi.setSystemTime(5_060_000)
+    await focus()
+    roadmaps[0].reject('Roadmap gerade nicht erreichbar')
+    await flushPromises()
+    await clickTab(wrapper, 'Roadmap')
+    expect(wrapper.findComponent({ name: 'RoadmapPanel' }).props('loadError')).toBe('Roadmap gerade nicht erreichbar')
+    expect(localStorage.getItem('quorvel_seen_roadmap_sternenfall')).toBeNull()
+    // Back on the overview the dot still says the roadmap changed.
+    await clickTab(wrapper, 'Übersicht')
+    expect(wrapper.find('.tab-dot[title="Geändert seit deinem letzten Besuch"]').exists()).toBe(true)
+    await clickTab(wrapper, 'Roadmap')
+    vi.setSystemTime(5_200_000)
+    await focus()
+    roadmaps[1].resolve(sample.api_get_roadmap({ gameSlug: 'sternenfall' }))
+    await flushPromises()
+    expect(localStorage.getItem('quorvel_seen_roadmap_sternenfall')).toBe('2025-03-01T12:00:00Z')
+  })
+
   it('a later visit with a newer entry shows the dot again and hands the panel the earlier date', async () => {
     localStorage.setItem('quorvel_seen_news_sternenfall', '2025-02-20T09:30:00+01:00')
     localStorage.setItem('quorvel_seen_roadmap_sternenfall', '2025-03-01T13:00:00+01:00')
@@ -391,7 +442,7 @@ describe('requests from notifications', () => {
         expect(wrapper.findComponent({ name }).props(prop)).toBe(value)
       }
       // Opened with the origin overview: the thread view offers no way back to the roadmap.
-      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('backLabel')).toBe('Forum')
+      if (name === 'ForumThreadView') expect(wrapper.findComponent({ name }).props('origin')).toBe('overview')
     }
     expect(commands('api_get_news_post').map((c) => c.args.postSlug)).toEqual(
       publicPage && request.postSlug ? [request.postSlug] : [],
@@ -447,6 +498,26 @@ describe('reloads on focus', () => {
     expect(commands('api_get_game_news')).toHaveLength(2)
   })
 
+  it('a reload with entries without a slug draws each overview card once, in order, with its platforms', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const entry = (slug, title) => ({ type: 'POST', slug, title, summary: null, versionName: null, platforms: [], releaseNotes: null, date: '2025-01-01T00:00:00Z' })
+    const pages = []
+    const wrapper = await mountPage({}, {}, {
+      api_get_game_news: () => new Promise((resolve) => pages.push(resolve)),
+    })
+    pages[0]({ entries: [entry('', 'A'), entry('', 'B'), entry('x', 'X')], page: 0, size: 10, total: 3 })
+    await flushPromises()
+    vi.setSystemTime(5_060_000)
+    await focus()
+    const release = { ...entry('', 'C'), type: 'RELEASE', versionName: '1.0', platforms: ['toString'] }
+    pages[1]({ entries: [entry('x', 'X'), release, entry('', 'D')], page: 0, size: 10, total: 3 })
+    await flushPromises()
+    expect(wrapper.findAll('.news-card .news-title').map((title) => title.text())).toEqual(['X', 'C', 'D'])
+    // A platform key named like an object member is shown as it is.
+    expect(wrapper.findAll('.news-card .news-meta')[1].text()).toBe('1. Januar 2025Version 1.0für toString')
+  })
+
   it('drops news answers of an older load, and "load more" asks for the next page', async () => {
     const answers = []
     const wrapper = await mountPage({}, {}, {
@@ -470,5 +541,146 @@ describe('reloads on focus', () => {
     answers[2].resolve({ entries: [entry(99)], page: 1, size: 10, total: 25 })
     await flushPromises()
     expect(wrapper.findComponent({ name: 'NewsPanel' }).props('entries')).toHaveLength(0)
+  })
+})
+
+describe('polls while the player moves on', () => {
+  const asked = 'Was wünschst du dir für Version 1.3?'
+  const card = (wrapper) => wrapper.findAll('.poll-card').find((c) => c.find('.poll-question').text() === asked)
+  const toggle = (wrapper) => wrapper.find('.polls-head .btn-link')
+  // A command whose answers the test gives: each call waits in `calls` until resolved or rejected.
+  const held = () => {
+    const calls = []
+    const handler = (args) => new Promise((resolve, reject) => calls.push({ args, resolve, reject }))
+    return { calls, handler }
+  }
+  const answerWunsch = async (wrapper) => {
+    await card(wrapper).findAll('input[type="checkbox"]')[1].setValue(true)
+    await card(wrapper).find('textarea').setValue('Mehr Schlachten')
+    await card(wrapper).find('form').trigger('submit')
+    await flushPromises()
+  }
+  const dismissWunsch = async (wrapper) => {
+    await card(wrapper).find('.poll-actions .btn-link').trigger('click')
+    await flushPromises()
+  }
+  const answeredWunsch = (args) => ({
+    ...sampleLauncher().api_get_polls({ gameId: 1 })[0],
+    answered: true,
+    results: { participants: 9, options: args.options.map((key) => ({ key, label: key, votes: 9 })) },
+  })
+
+  it('an answer that arrives while the overview is left counts there on return', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Neuigkeiten')
+    answer.calls[0].resolve(answeredWunsch(answer.calls[0].args))
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    // Answered elsewhere as far as this new block knows: its results, and no form to answer again.
+    expect(card(wrapper).find('form').exists()).toBe(false)
+    expect(card(wrapper).find('.poll-footer').text()).toContain('Du hast teilgenommen')
+    expect(answer.calls.map((call) => call.args.options)).toEqual([['kampf']])
+  })
+
+  it('a dismissal that arrives while the overview is left puts the poll aside', async () => {
+    const dismissal = held()
+    const wrapper = await mountPage({}, {}, { api_dismiss_poll: dismissal.handler })
+    await dismissWunsch(wrapper)
+    await clickTab(wrapper, 'Roadmap')
+    dismissal.calls[0].resolve(null)
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    expect(card(wrapper)).toBeUndefined()
+    expect(toggle(wrapper).text()).toBe('2 ausgeblendete Umfragen')
+  })
+
+  it('back before the answer arrives: the new card shows it being sent, then the thanks', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Neuigkeiten')
+    await clickTab(wrapper, 'Übersicht')
+    const submit = card(wrapper).find('button[type="submit"]')
+    expect(submit.text()).toBe('Wird gesendet …')
+    expect(submit.attributes('disabled')).toBeDefined()
+    expect(card(wrapper).findAll('input[type="checkbox"]').map((box) => box.element.checked)).toEqual([false, true, false])
+    answer.calls[0].resolve(answeredWunsch(answer.calls[0].args))
+    await flushPromises()
+    expect(card(wrapper).find('.poll-thanks').text()).toBe('Danke, deine Antwort ist gezählt.')
+    expect(answer.calls).toHaveLength(1)
+  })
+
+  it('an answer that fails while the overview is left keeps the choice, the comment and the error', async () => {
+    const answer = held()
+    const wrapper = await mountPage({}, {}, { api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await clickTab(wrapper, 'Forum')
+    answer.calls[0].reject('Die Umfrage ist beendet')
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    expect(card(wrapper).find('.poll-error').text()).toBe('Die Umfrage ist beendet')
+    expect(card(wrapper).findAll('input[type="checkbox"]').map((box) => box.element.checked)).toEqual([false, true, false])
+    expect(card(wrapper).find('textarea').element.value).toBe('Mehr Schlachten')
+    // The failure reloaded the list once.
+    expect(commands('api_get_polls')).toHaveLength(2)
+  })
+
+  it.each([
+    ['an answer', answerWunsch, (wrapper) => expect(card(wrapper).find('.poll-thanks').exists()).toBe(true)],
+    ['a dismissal', dismissWunsch, (wrapper) => expect(toggle(wrapper).text()).toBe('2 ausgeblendete Umfragen')],
+  ])('%s wins over a list load that started before it arrived', async (_, act, check) => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(5_000_000)
+    const sample = sampleLauncher()
+    const loads = held()
+    let first = true
+    const wrapper = await mountPage({}, {}, {
+      api_get_polls: (args) => {
+        if (!first) return loads.handler(args)
+        first = false
+        return sample.api_get_polls(args)
+      },
+    })
+    // A focus a minute later starts a load that is still on its way when the outcome comes.
+    vi.setSystemTime(5_060_000)
+    await focus()
+    expect(loads.calls).toHaveLength(1)
+    await act(wrapper)
+    check(wrapper)
+    loads.calls[0].resolve(sample.api_get_polls({ gameId: 1 }))
+    await flushPromises()
+    check(wrapper)
+    expect(card(wrapper)?.find('form').exists() ?? false).toBe(false)
+  })
+})
+
+describe('the forum panel while its tab is hidden', () => {
+  it('a thread created while another tab is shown does not scroll that tab', async () => {
+    const created = []
+    const sample = sampleLauncher()
+    const wrapper = await mountPage({}, {}, {
+      api_create_forum_thread: () => new Promise((resolve) => created.push(resolve)),
+      api_get_forum_thread: () => sample.api_get_forum_thread(),
+    })
+    await clickTab(wrapper, 'Forum')
+    await wrapper.findAll('.forum-panel button').find((b) => b.text() === 'Neues Thema').trigger('click')
+    await wrapper.find('.new-thread input').setValue('Mehr Musik')
+    await wrapper.find('.new-thread textarea').setValue('Ein zweiter Soundtrack.')
+    await wrapper.findAll('.new-thread button').find((b) => b.text() === 'Thema veröffentlichen').trigger('click')
+    await flushPromises()
+    await clickTab(wrapper, 'Übersicht')
+    // The page's box starts below the title bar; the hidden panel's box is empty.
+    wrapper.element.getBoundingClientRect = () => ({ top: 32 })
+    wrapper.find('.forum-panel').element.getBoundingClientRect = () => ({ top: 0 })
+    wrapper.element.scrollTop = 400
+    created[0](sample.api_get_forum_thread().thread)
+    await flushPromises()
+    expect(wrapper.element.scrollTop).toBe(400)
+    expect(activeTab(wrapper)).toBe('Übersicht')
+    // The thread waits in the panel for the player's return.
+    await clickTab(wrapper, 'Forum')
+    expect(wrapper.findComponent({ name: 'ForumThreadView' }).props('threadId')).toBe(41)
   })
 })

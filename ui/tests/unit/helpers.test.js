@@ -110,6 +110,8 @@ describe('words', () => {
     // The launcher's own platform ids name the system first.
     [['windows-x86_64', 'linux-x86_64'], 'Windows und Linux'],
     [['linux-x86_64', 'linux-aarch64', 'bsd-x86_64'], 'Linux und bsd-x86_64'],
+    // Names of the plain object's inherited members are keys like any other unknown one.
+    [['toString', 'constructor-x86_64', '__proto__'], 'toString, constructor-x86_64 und __proto__'],
   ])('formatPlatforms(%j) is %s', (keys, text) => {
     expect(formatPlatforms(keys)).toBe(text)
   })

@@ -181,7 +181,9 @@ describe('installGame', () => {
     [0, 0, 100],
     [1048576, 209715200, 1],
     [104857600, 209715200, 50],
-    [300, 200, 100],
+    [1, 200, 1],
+    // More bytes than announced: passed on unclamped.
+    [300, 200, 150],
   ])('%i of %i bytes report %i percent', async (downloadedBytes, totalBytes, percentage) => {
     const { downloadProgress } = await load()
     expect(downloadProgress({ downloadedBytes, totalBytes })).toEqual({ percentage, downloadedBytes, totalBytes })

@@ -95,19 +95,22 @@ describe('single post', () => {
     return { asked, handlers }
   }
 
-  it('post A then post B before A arrives shows only B', async () => {
+  // Without a way back in between: only the request counter tells A's answer from B's.
+  const shownPost = (wrapper) => (wrapper.find('.post-title').exists() ? wrapper.find('.post-title').text() : wrapper.find('.post-status').text())
+  it.each([
+    ['B first', [[1, 'Titel beitrag-2'], [0, 'Titel beitrag-2']]],
+    ['A first', [[0, 'Lädt …'], [1, 'Titel beitrag-2']]],
+  ])('post A then post B before A arrives shows only B, with %s arriving', async (_, steps) => {
     const { asked, handlers } = deferredPosts()
-    const wrapper = await mountPanel({ entries: [entry(1), entry(2)] }, handlers)
-    await wrapper.findAll('button.entry-title')[0].trigger('click')
-    expect(wrapper.find('.post-status').text()).toBe('Lädt …')
-    await wrapper.find('.news-back').trigger('click')
-    await wrapper.findAll('button.entry-title')[1].trigger('click')
+    const wrapper = await mountPanel({ entries: [entry(1), entry(2)], requestedPost: 'beitrag-1' }, handlers)
+    await wrapper.setProps({ requestedPost: 'beitrag-2' })
     await flushPromises()
-    asked[1].resolve(post('beitrag-2'))
-    await flushPromises()
-    asked[0].resolve(post('beitrag-1'))
-    await flushPromises()
-    expect(wrapper.find('.post-title').text()).toBe('Titel beitrag-2')
+    expect(asked.map((a) => a.postSlug)).toEqual(['beitrag-1', 'beitrag-2'])
+    for (const [index, shown] of steps) {
+      asked[index].resolve(post(asked[index].postSlug))
+      await flushPromises()
+      expect(shownPost(wrapper)).toBe(shown)
+    }
   })
 
   it('back while a post loads shows the list, and the late answer does not reopen it', async () => {
@@ -147,10 +150,16 @@ describe('single post', () => {
   })
 
   it('another game closes the post and folds the release notes', async () => {
-    const wrapper = await mountPanel({ entries: [release('1.0', '- B')], requestedPost: 'x' }, { api_get_news_post: () => post('x') })
-    expect(wrapper.find('.post').exists()).toBe(true)
-    await wrapper.setProps({ game: { ...game, id: 2 }, requestedPost: null })
+    const wrapper = await mountPanel({ entries: [release('1.0', '- B'), entry(1)] }, { api_get_news_post: ({ postSlug }) => post(postSlug) })
+    await wrapper.find('.entry-action').trigger('click')
+    expect(wrapper.findAll('.entry-notes')).toHaveLength(1)
+    await wrapper.findAll('.entry-action')[1].trigger('click')
+    await flushPromises()
+    expect(wrapper.find('.post-title').text()).toBe('Titel beitrag-1')
+    await wrapper.setProps({ game: { ...game, id: 2 } })
     await flushPromises()
     expect(wrapper.find('.post').exists()).toBe(false)
+    expect(wrapper.find('.entry-action').attributes('aria-expanded')).toBe('false')
+    expect(wrapper.findAll('.entry-notes')).toHaveLength(0)
   })
 })

@@ -1,7 +1,9 @@
 import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it } from 'vitest'
+import { defineComponent, h, provide } from 'vue'
 import PollsSection from '../../src/components/PollsSection.vue'
 import { formatClosingDay, participantsLabel, resultsVisibilityNote, votePercent } from '../../src/components/polls.js'
+import { pollFeedKey, usePolls } from '../../src/composables/usePolls.js'
 import { useScreens } from '../support/screens.js'
 
 const options = [{ key: 'a', label: 'Alpha' }, { key: 'b', label: 'Beta' }, { key: 'c', label: 'Gamma' }]
@@ -29,20 +31,35 @@ describe('poll wording', () => {
       'Das Ergebnis siehst du, sobald die Umfrage endet.',
       'Das Ergebnis sieht nur das Team.',
     ])
-    // Local midnight at the start of 1 July, in whatever offset this machine has.
-    const midnight = new Date(2025, 6, 1).getTime()
-    const offset = -new Date(midnight).getTimezoneOffset()
-    const sign = offset < 0 ? '-' : '+'
-    const pad = (n) => String(Math.abs(n)).padStart(2, '0')
-    const text = `2025-07-01T00:00:00${sign}${pad(Math.trunc(offset / 60))}:${pad(offset % 60)}`
-    expect(formatClosingDay(text)).toBe('30. Juni')
+  })
+
+  // The tests run in Europe/Berlin (see the vitest configuration), where July is at +02:00.
+  it.each([
+    ['local midnight of 1 July', '2025-07-01T00:00:00+02:00', '30. Juni'],
+    ['one second after it', '2025-07-01T00:00:01+02:00', '1. Juli'],
+    ['midnight UTC, 02:00 local', '2025-07-01T00:00:00Z', '1. Juli'],
+    ['an unreadable time', 'bald', ''],
+  ])('the closing day of %s reads %j', (_, closesAt, text) => {
+    expect(new Date(2025, 6, 1).getTimezoneOffset()).toBe(-120)
+    expect(formatClosingDay(closesAt)).toBe(text)
   })
 })
 
 describe('polls section', () => {
   const screens = useScreens()
+  // The block as the game page hosts it: the page's poll list, loaded from `handlers`.
+  // `polls` is the list or a function that gives the list of each load.
+  let feed = null
+  const Host = defineComponent({
+    setup() {
+      feed = usePolls()
+      provide(pollFeedKey, feed)
+      feed.load(3)
+      return () => h(PollsSection, { gameId: 3, polls: feed.polls.value })
+    },
+  })
   const mountSection = (polls, handlers = {}) =>
-    screens.mountScreen(PollsSection, handlers, { props: { gameId: 3, polls } })
+    screens.mountScreen(Host, { api_get_polls: typeof polls === 'function' ? polls : () => polls, ...handlers })
   const cards = (wrapper) => wrapper.findAll('.poll-card')
 
   it('a poll with a trigger only shows no block', async () => {
@@ -74,7 +91,8 @@ describe('polls section', () => {
   })
 
   it('a single choice replaces the choice; answering AFTER_CLOSE here shows the thanks and its note', async () => {
-    const wrapper = await mountSection([poll('s', { resultsVisibility: 'AFTER_CLOSE', allowComment: true })], {
+    let list = [poll('s', { resultsVisibility: 'AFTER_CLOSE', allowComment: true })]
+    const wrapper = await mountSection(() => list, {
       api_answer_poll: ({ pollKey }) => poll(pollKey, { answered: true, resultsVisibility: 'AFTER_CLOSE', allowComment: true }),
     })
     const submit = () => wrapper.find('button[type="submit"]')
@@ -91,12 +109,12 @@ describe('polls section', () => {
     await wrapper.find('form').trigger('submit')
     await flushPromises()
     expect(screens.commands('api_answer_poll')[0].args).toEqual({ gameId: 3, pollKey: 's', options: ['b'], comment: null })
-    const [[updated]] = wrapper.emitted('updated')
-    await wrapper.setProps({ polls: [updated] })
     expect(wrapper.find('.poll-thanks').text()).toBe('Danke, deine Antwort ist gezählt. Das Ergebnis siehst du, sobald die Umfrage endet.')
     expect(wrapper.find('.poll-results').exists()).toBe(false)
-    // Answered here: no "Du hast teilgenommen" once results come.
-    await wrapper.setProps({ polls: [{ ...updated, results: results(1, [0, 1, 0]) }] })
+    // Answered here: no "Du hast teilgenommen" once a later load brings results.
+    list = [poll('s', { answered: true, resultsVisibility: 'AFTER_CLOSE', results: results(1, [0, 1, 0]) })]
+    await feed.load(3)
+    await flushPromises()
     expect(wrapper.findAll('.poll-card')).toHaveLength(1)
     expect(wrapper.find('.poll-footer').text()).toBe('1 Person hat teilgenommen · Zwischenstand')
   })
@@ -112,7 +130,7 @@ describe('polls section', () => {
     await wrapper.find('form').trigger('submit')
     await flushPromises()
     expect(screens.commands('api_answer_poll')[0].args.options).toEqual(['c', 'a'])
-    expect(wrapper.emitted('reload')).toHaveLength(1)
+    expect(screens.commands('api_get_polls')).toHaveLength(2)
     expect(wrapper.find('.poll-error').text()).toBe('Die Umfrage ist beendet')
     expect(wrapper.findAll('input[type="checkbox"]').map((b) => b.element.checked)).toEqual([true, false, true])
     expect(wrapper.find('textarea').element.value).toBe('Mehr davon')
@@ -127,21 +145,18 @@ describe('polls section', () => {
     await wrapper.find('.poll-actions .btn-link').trigger('click')
     await flushPromises()
     expect(wrapper.find('.poll-error').text()).toBe('Umfrage konnte nicht ausgeblendet werden')
-    expect(wrapper.emitted('reload')).toBeUndefined()
+    expect(screens.commands('api_get_polls')).toHaveLength(1)
     fail = false
     await wrapper.find('.poll-actions .btn-link').trigger('click')
     await flushPromises()
-    const [[updated]] = wrapper.emitted('updated')
-    expect(updated).toMatchObject({ key: 'x', dismissed: true })
-    await wrapper.setProps({ polls: [updated] })
+    expect(feed.polls.value).toMatchObject([{ key: 'x', dismissed: true }])
     expect(wrapper.findAll('.poll-card')).toHaveLength(0)
     expect(wrapper.find('.polls-head .btn-link').text()).toBe('1 ausgeblendete Umfrage')
   })
 
-  it('an open poll closing at midnight UTC shows its last day in local time', async () => {
-    const wrapper = await mountSection([poll('o', { closesAt: '2025-07-01T00:00:00Z' })])
-    const lastDay = new Intl.DateTimeFormat('de-DE', { day: 'numeric', month: 'long' }).format(Date.UTC(2025, 6, 1) - 1)
-    expect(wrapper.find('.poll-meta').text()).toBe(`UmfrageLäuft bis ${lastDay}`)
+  it('an open poll closing at local midnight of 1 July reads "Läuft bis 30. Juni"', async () => {
+    const wrapper = await mountSection([poll('o', { closesAt: '2025-07-01T00:00:00+02:00' })])
+    expect(wrapper.find('.poll-meta').text()).toBe('UmfrageLäuft bis 30. Juni')
     expect(wrapper.find('.poll-meta .tag').classes()).toContain('new')
   })
 })

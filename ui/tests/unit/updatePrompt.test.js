@@ -92,6 +92,8 @@ describe('UpdatePrompt', () => {
     expect(wrapper.find('.update-hint').text()).toBe(
       'Diese Installation aktualisiert sich nicht selbst. Lade die neue Version von quorvel.com herunter und installiere sie.',
     )
+    // The host name is plain text, without emphasis.
+    expect(wrapper.find('.update-hint').element.children).toHaveLength(0)
     expect(primary(wrapper).text()).toBe('Download-Seite öffnen')
     await press(wrapper)
     await press(wrapper)
