@@ -128,8 +128,9 @@ void run() {
     platform::fatal(std::string(app::kRuntimeFailedPrefix) + e.what());
   }
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
-  // Only the one running launcher may touch a swap: another one could be in its middle.
-  if (instance) games::restore_interrupted_swaps(startup.config.installs);
+  // Only the one running launcher may touch a swap, a download or an update: another one
+  // could be in its middle.
+  if (instance) games::recover_interrupted_installs(startup.config.installs, startup.download_dir);
   const std::string install_kind = install_kind_from_marker(package_kind_marker());
   if (instance) shell::remove_update_leftovers(install_kind);
 

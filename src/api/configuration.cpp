@@ -17,8 +17,8 @@ Configuration default_configuration() {
 }
 
 std::optional<std::string> read_stored_token(const std::filesystem::path& token_file) {
-  // Any fault (missing, unreadable, a folder in its place, not UTF-8) means no token.
-  auto text = platform::read_file(token_file);
+  // Any fault (missing, unreadable, not a regular file, too large, not UTF-8) means no token.
+  auto text = platform::read_file(token_file, kTokenFileLimit);
   if (!text || !platform::is_valid_utf8(*text)) return std::nullopt;
   std::string trimmed(trim_unicode_whitespace(*text));
   if (trimmed.empty()) return std::nullopt;

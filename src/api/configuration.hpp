@@ -1,5 +1,6 @@
 #pragma once
 // The REST client's per-call configuration and the one API client of the process.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,8 +43,12 @@ struct ApiClient {
   std::shared_ptr<HttpClient> http;
 };
 
+// A token is a few KiB: a larger file holds no token, and taking it whole would only cost
+// memory and then fail every signed call.
+inline constexpr size_t kTokenFileLimit = 1024 * 1024;
+
 // The token file's text trimmed of Unicode white space; none when missing, unreadable,
-// not UTF-8 or empty.
+// not a regular file, larger than any token, not UTF-8 or empty.
 std::optional<std::string> read_stored_token(const std::filesystem::path& token_file);
 
 // Where the stored token is read from at start-up: the token file by default; the launcher

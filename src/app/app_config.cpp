@@ -69,6 +69,18 @@ std::expected<void, std::string> append_installed_compact(std::string& out, cons
 
 std::string sys_text(const std::error_code& ec) { return platform::os_error_text(ec); }
 
+std::string read_failure_text(const platform::ReadFileError& fault) {
+  switch (fault.kind) {
+    case platform::ReadFileError::Kind::NotRegular:
+      return std::string(kConfigNotRegularFile);
+    case platform::ReadFileError::Kind::TooLarge:
+      return config_too_large_text(kConfigFileLimit);
+    case platform::ReadFileError::Kind::System:
+      break;
+  }
+  return platform::os_error_text(fault.os_error);
+}
+
 // Writes the bytes to a fresh file and forces them to disk before the rename makes them
 // the configuration.
 std::expected<void, std::string> write_synced(const fs::path& path, const std::string& bytes) {
@@ -154,16 +166,16 @@ std::expected<std::string, std::string> json_write_installed_versions(
 
 boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(fs::path path) {
   constexpr std::string_view prefix = kConfigReadFailedPrefix;
-  std::expected<std::string, int> read = std::unexpected(0);
+  std::expected<std::string, platform::ReadFileError> read = std::unexpected(platform::ReadFileError{});
   try {
     // Named, not a temporary: g++ 12 destroys a lambda temporary in a co_await twice.
-    auto read_all = [path] { return platform::read_file(path); };
+    auto read_all = [path] { return platform::read_file(path, kConfigFileLimit); };
     read = co_await runtime::run_blocking(std::move(read_all));
   } catch (const runtime::BackgroundTaskFailed& e) {
     co_return std::unexpected(std::string(prefix) + e.what());
   }
-  if (!read && (read.error() == ENOENT || read.error() == ENOTDIR)) co_return AppConfig{};
-  if (!read) co_return std::unexpected(std::string(prefix) + platform::os_error_text(read.error()));
+  if (!read && read.error().missing()) co_return AppConfig{};
+  if (!read) co_return std::unexpected(std::string(prefix) + read_failure_text(read.error()));
   auto parsed = parse_app_config(*read);
   if (!parsed) co_return std::unexpected(std::string(prefix) + parsed.error().text());
   co_return std::move(*parsed);

@@ -1,6 +1,7 @@
 #pragma once
 // config.json: the chosen download directory and the installed game versions.
 #include <boost/asio/awaitable.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -42,7 +43,12 @@ std::expected<std::string, std::string> write_app_config(const AppConfig& config
 std::expected<std::string, std::string> json_write_installed_versions(
     const std::vector<InstalledVersion>& versions);
 
-// Default config when the file (or its folder) is missing; else a German failure text.
+// A real config.json is a few MiB at most, even with thousands of installed versions; a
+// larger file is refused unread rather than held in memory whole.
+inline constexpr size_t kConfigFileLimit = 64 * 1024 * 1024;
+
+// Default config when the file (or its folder) is missing; else a German failure text. Only
+// a regular file of at most kConfigFileLimit bytes is read.
 boost::asio::awaitable<std::expected<AppConfig, std::string>> load_config(std::filesystem::path path);
 
 // Writes "<name>.json.tmp", flushes it to disk and renames it over the target.

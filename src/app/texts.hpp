@@ -1,6 +1,8 @@
 #pragma once
 // The exact texts of the application's start-up, configuration and download folder, in one
 // place so they can be read side by side; tests compare them byte for byte.
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvel::app {
@@ -13,6 +15,11 @@ inline constexpr std::string_view kConfigFolderFailedPrefix =
     "Konfigurationsordner konnte nicht erstellt werden: ";
 inline constexpr std::string_view kConfigSerializeFailedPrefix =
     "Konfiguration konnte nicht serialisiert werden: ";
+// Why config.json was not read where the system reported no error of its own.
+inline constexpr std::string_view kConfigNotRegularFile = "keine reguläre Datei";
+inline std::string config_too_large_text(size_t limit) {
+  return "größer als " + std::to_string(limit) + " Bytes";
+}
 
 // Start-up's warnings: it goes on with the defaults.
 inline constexpr std::string_view kConfigFolderFailedWarning =

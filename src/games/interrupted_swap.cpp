@@ -1,6 +1,7 @@
 #include "games/interrupted_swap.hpp"
 
 #include "games/install_claims.hpp"
+#include "games/leftover_staging.hpp"
 #include "games/paths.hpp"
 #include "games/swap.hpp"
 
@@ -17,6 +18,12 @@ void restore_interrupted_swaps(const std::vector<app::InstalledVersion>& install
     if (!claim) continue;
     restore_interrupted_swap(files, folders);
   }
+}
+
+void recover_interrupted_installs(const std::vector<app::InstalledVersion>& installs,
+                                  const std::filesystem::path& download_dir, const InstallFs& files) {
+  restore_interrupted_swaps(installs, files);
+  remove_leftover_staging(download_dir, files);
 }
 
 }  // namespace quorvel::games

@@ -1,6 +1,7 @@
 #pragma once
 // A launcher killed between the two renames of a same-folder reinstall leaves the installed
 // version only in the backup folder, while its record still names the version folder.
+#include <filesystem>
 #include <vector>
 
 #include "app/app_config.hpp"
@@ -14,5 +15,12 @@ namespace quorvel::games {
 // path comes from a file the user can edit. Blocking.
 void restore_interrupted_swaps(const std::vector<app::InstalledVersion>& installs,
                                const InstallFs& files = real_install_fs());
+
+// Start-up's tidying after a launcher that was killed mid-installation: the swaps are put
+// back first, then the leftovers under the download folder's ".staging" go. Only the one
+// running launcher may do it: another one could be in the middle of an installation. Blocking.
+void recover_interrupted_installs(const std::vector<app::InstalledVersion>& installs,
+                                  const std::filesystem::path& download_dir,
+                                  const InstallFs& files = real_install_fs());
 
 }  // namespace quorvel::games

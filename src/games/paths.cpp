@@ -53,12 +53,20 @@ bool holds_nul(std::string_view name) { return name.find('\0') != std::string_vi
 // for Windows treats ".STAGING" as the same folder.
 bool is_staging_root(std::string_view name) { return platform::equals_ignoring_ascii_case(name, ".staging"); }
 
+// The name the backup of another version's folder takes during its swap (".staging/1.0.old"
+// for "1.0"): a version of that name would destroy the backup or be taken for it.
+bool is_backup_name(std::string_view name) {
+  constexpr std::string_view suffix = ".old";
+  return name.size() >= suffix.size() &&
+         platform::equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix);
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> version_folder_name(std::string_view version_name) {
   const auto parts = split_parts(version_name);
   if (parts.size() != 1 || parts[0].kind != PartKind::Normal || holds_nul(parts[0].text) ||
-      is_staging_root(parts[0].text)) {
+      is_staging_root(parts[0].text) || is_backup_name(parts[0].text)) {
     return std::unexpected(std::string(kInvalidVersionName));
   }
   return std::string(parts[0].text);

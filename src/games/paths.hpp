@@ -12,7 +12,8 @@
 namespace quorvel::games {
 
 // Exactly one normal name (a trailing separator is allowed) other than the staging folder's
-// ".staging", else kInvalidVersionName.
+// ".staging" and not ending in ".old" as a backup does (letter case aside), else
+// kInvalidVersionName.
 std::expected<std::string, std::string> version_folder_name(std::string_view version_name);
 
 // The normal names joined with the platform separator; a leading "." part is skipped, a

@@ -37,6 +37,12 @@ inline constexpr std::string_view kPreviousNotReplacedPrefix =
     "Vorherige Installation konnte nicht ersetzt werden: ";
 inline constexpr std::string_view kNotActivatedPrefix = "Installation konnte nicht aktiviert werden: ";
 
+// Start-up's removal of what interrupted installations left under ".staging".
+inline std::string leftover_not_removed_warning(const std::string& path, const std::string& reason) {
+  return "Warnung: Rest einer abgebrochenen Installation " + path +
+         " konnte nicht entfernt werden: " + reason;
+}
+
 inline std::string previous_version_not_removed_warning(const std::string& folder,
                                                         const std::string& reason) {
   return "Warnung: Vorherige Version " + folder + " konnte nicht entfernt werden: " + reason;

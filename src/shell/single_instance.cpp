@@ -251,7 +251,10 @@ std::expected<std::optional<InstanceGuard>, std::string> claim_single_instance(
 }
 
 std::vector<std::string> own_arguments() {
-  const std::string all = platform::read_file("/proc/self/cmdline").value_or(std::string());
+  // The kernel reports size 0 for it; the bytes read count. Far above any argument list
+  // the system lets a process start with.
+  constexpr size_t kArgumentsLimit = 64 * 1024 * 1024;
+  const std::string all = platform::read_file("/proc/self/cmdline", kArgumentsLimit).value_or(std::string());
   std::vector<std::string> args;
   size_t start = 0;
   while (start < all.size()) {

@@ -10,9 +10,10 @@
 
 namespace quorvel::app {
 
-class AppFixture {
+// The folders alone, for a test that must not have threads running (one that forks).
+class AppFolders {
  public:
-  AppFixture() : rt_(2, 2) {
+  AppFolders() {
     std::filesystem::create_directories(root_ / "tmp");
     env_.set("XDG_CONFIG_HOME", (root_ / "config").string())
         .set("XDG_DATA_HOME", (root_ / "data").string())
@@ -29,14 +30,21 @@ class AppFixture {
   std::filesystem::path default_games() const { return root_ / "data/quorvelclient/games"; }
   testing::ScopedEnv& env() { return env_; }
 
+ private:
+  testing::TempDir root_;
+  testing::ScopedEnv env_;
+};
+
+class AppFixture : public AppFolders {
+ public:
+  AppFixture() : rt_(2, 2) {}
+
   template <class T>
   T run(boost::asio::awaitable<T> task) {
     return rt_.block_on(std::move(task));
   }
 
  private:
-  testing::TempDir root_;
-  testing::ScopedEnv env_;
   runtime::Runtime rt_;
 };
 

@@ -3,6 +3,7 @@
 // AppState pointed at it with its download directory and config.json in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,22 @@ inline void wait_for_file_size(const std::filesystem::path& path, uintmax_t size
     if (std::filesystem::file_size(path, ec) >= size && !ec) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// A folder's state: its files and their contents as "path=content;" in path order,
+// "(empty)" without files, "" when it does not exist.
+inline std::string listing(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder)) return "";
+  std::string out;
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    out += std::filesystem::relative(f, folder).string() + "=" + testing::read_file(f) + ";";
+  }
+  return out.empty() ? "(empty)" : out;
 }
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // fileName, content

@@ -1,5 +1,6 @@
 // An installation killed at any point leaves the previous version in place or in a state
-// the next look at the installed versions restores, and config.json always readable.
+// the next start restores, config.json always readable, and nothing under .staging once the
+// next start has tidied.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 
 #include "games/install.hpp"
+#include "games/interrupted_swap.hpp"
 #include "games/manifest.hpp"
 #include "games/swap.hpp"
 #include "games_fixture.hpp"
@@ -108,8 +110,12 @@ TEST_P(InstallCrashTest, PreviousVersionSurvivesOrIsRestoredAndConfigStaysReadab
     EXPECT_EQ(read_file(f.backup / "a.txt"), "old-a");
   }
 
-  // The next look at the installed versions (as the library does at every start) finds the
-  // old version in place, put back from the backup where the kill left it there.
+  // The next start puts the swap back and gives the partial download's space back.
+  EXPECT_FALSE(fs::is_empty(f.staging_root));
+  recover_interrupted_installs(app::parse_app_config(read_file(config_json()))->installs, downloads());
+  EXPECT_TRUE(fs::is_empty(f.staging_root));
+
+  // The library then finds the old version whole and recorded.
   const auto listed = run(api_get_installed_versions(state()));
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].version_slug, "g-old");

@@ -12,19 +12,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
 
-// A folder's state: its files and their contents, "" when it does not exist.
-std::string listing(const fs::path& folder) {
-  if (!fs::exists(folder)) return "";
-  std::string out;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file()) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) out += fs::relative(f, folder).string() + "=" + read_file(f) + ";";
-  return out.empty() ? "(empty)" : out;
-}
-
 constexpr const char* kOld = "old.txt=old;";
 constexpr const char* kNew = "a.txt=new-a;b.txt=new-b;";
 constexpr const char* kLeftover = "left-a=1;left-b=2;";

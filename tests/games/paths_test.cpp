@@ -39,8 +39,16 @@ TEST(VersionFolderName, TakesExactlyOneNormalName) {
       {".staging", std::nullopt},
       {".staging/", std::nullopt},
       {".STAGING", std::nullopt},
-      {".staging.old", ".staging.old"},
       {"staging", "staging"},
+      // The name of another version's backup during its swap, in any letter case.
+      {"1.0.old", std::nullopt},
+      {"1.0.OLD", std::nullopt},
+      {"1.0.Old/", std::nullopt},
+      {".old", std::nullopt},
+      {".staging.old", std::nullopt},
+      {"1.0.older", "1.0.older"},
+      {"1.0old", "1.0old"},
+      {"old", "old"},
   };
   for (const auto& c : cases) {
     auto got = version_folder_name(c.input);

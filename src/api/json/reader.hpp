@@ -118,7 +118,10 @@ class Reader {
   std::string error_message_;
 };
 
-// serde_json's float text in failure messages ("7.0", "100000.0", "1e16", "-1.5e-7").
+// A float as failure messages write it: the fewest digits that read back as the same double,
+// in plain decimal with at least one digit after the point while the point falls within the
+// first 16 digits or at most four zeros follow it ("7.0", "100000.0", "0.0001"), otherwise
+// as one digit, the others after a point, "e" and the exponent ("1e16", "-1.5e-7").
 std::string format_float(double value);
 
 }  // namespace quorvel::api::json
