@@ -117,7 +117,8 @@ boost::asio::awaitable<std::expected<Package, std::string>> download_package(
   }
   if (!response) co_return std::unexpected(std::string(kDownloadFailedPrefix) + response.error().message);
   if (response->head.status != 200) {
-    co_return std::unexpected(std::string(kDownloadFailedPrefix) + "HTTP " + std::to_string(response->head.status));
+    co_return std::unexpected(std::string(kDownloadFailedPrefix) + "HTTP " +
+                              std::to_string(response->head.status));
   }
   if (events.finished) events.finished();
   co_return std::move(package);
