@@ -124,7 +124,7 @@ def process_kind(pid, root):
 
 
 def memory_kib(pid):
-    """Anonymous, USS (private clean + dirty) and PSS of one process, in KiB."""
+    """Anonymous, USS (private clean + dirty), PSS and RSS of one process, in KiB."""
     fields = {}
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -136,7 +136,8 @@ def memory_kib(pid):
         pass
     return {"anon": fields.get("Anonymous", 0),
             "uss": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0),
-            "pss": fields.get("Pss", 0)}
+            "pss": fields.get("Pss", 0),
+            "rss": fields.get("Rss", 0)}
 
 
 def stop_group(process):
