@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "games/install_claims.hpp"
+#include "games/paths.hpp"
 #include "games/swap.hpp"
 #include "games/texts.hpp"
 #include "platform/fatal.hpp"
@@ -14,8 +15,6 @@ namespace quorvel::games {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kBackupSuffix = ".old";
 
 // The folder name of the installation an entry belongs to: a backup is its version's.
 std::string owner_folder(const std::string& entry) {

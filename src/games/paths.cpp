@@ -56,9 +56,8 @@ bool is_staging_root(std::string_view name) { return platform::equals_ignoring_a
 // The name the backup of another version's folder takes during its swap (".staging/1.0.old"
 // for "1.0"): a version of that name would destroy the backup or be taken for it.
 bool is_backup_name(std::string_view name) {
-  constexpr std::string_view suffix = ".old";
-  return name.size() >= suffix.size() &&
-         platform::equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix);
+  return name.size() >= kBackupSuffix.size() &&
+         platform::equals_ignoring_ascii_case(name.substr(name.size() - kBackupSuffix.size()), kBackupSuffix);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 namespace quorvel::games {
 
+// What a version's folder name takes on beside it in ".staging" while its swap keeps the
+// previous version there.
+inline constexpr std::string_view kBackupSuffix = ".old";
+
 // Exactly one normal name (a trailing separator is allowed) other than the staging folder's
 // ".staging" and not ending in ".old" as a backup does (letter case aside), else
 // kInvalidVersionName.

@@ -1,5 +1,6 @@
 #include "games/swap.hpp"
 
+#include "games/paths.hpp"
 #include "games/texts.hpp"
 #include "platform/fatal.hpp"
 
@@ -11,7 +12,7 @@ InstallFolders install_folders(const std::filesystem::path& download_dir, const 
   f.staging_root = download_dir / ".staging";
   f.staging = f.staging_root / folder_name;
   f.version = download_dir / folder_name;
-  f.backup = f.staging_root / (folder_name + ".old");
+  f.backup = f.staging_root / (folder_name + std::string(kBackupSuffix));
   return f;
 }
 

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/folders.hpp"
 #include "platform/sys_error.hpp"
 #include "update/texts.hpp"
 
@@ -44,11 +44,8 @@ std::vector<std::string> entries_of(const fs::path& folder) {
 }
 
 std::optional<fs::path> real_path(const fs::path& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
-  fs::path out = resolved;
-  std::free(resolved);
-  return out;
+  std::error_code ec;
+  return platform::canonical_path(path, ec);
 }
 
 // Whether `path` is ours: this user's, of the kind asked for, and not a link.
