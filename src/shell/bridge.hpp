@@ -39,8 +39,9 @@ struct BridgeRequest {
   // The main frame of a page served by the launcher's own page scheme; everything else
   // (another origin, a sub-frame, a page reached by navigating away) is remote.
   bool local = false;
-  // Answers the page with the envelope's JSON text. The first call counts; callable from any
-  // thread. A request dropped unanswered rejects the page's promise.
+  // Answers the page with the envelope's JSON text, carried as the reply's text. The first
+  // call counts; callable from any thread. A request dropped unanswered answers "Command
+  // ended without an answer".
   std::function<void(std::string envelope_json)> reply;
   // Sends one JSON message to channel `id` of the calling page: in order, delivered only to
   // the web view and page load that made the call.
