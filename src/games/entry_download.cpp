@@ -20,8 +20,9 @@ void ProgressCounter::add(int64_t written) {
   }
 }
 
-EntryDownload::EntryDownload(const ManifestEntryView& entry, fs::path destination, ProgressCounter& progress)
-    : entry_(entry), destination_(std::move(destination)), progress_(progress) {}
+EntryDownload::EntryDownload(const ManifestEntryView& entry, int staging, fs::path relative,
+                             ProgressCounter& progress)
+    : entry_(entry), staging_(staging), relative_(std::move(relative)), progress_(progress) {}
 
 EntryDownload::~EntryDownload() { close_file(); }
 
@@ -31,14 +32,30 @@ void EntryDownload::close_file() {
 
 void EntryDownload::open() {
   opened_ = true;
-  std::error_code ec;
-  fs::create_directories(destination_.parent_path(), ec);
-  if (ec) {
-    failure_ = std::string(kDownloadDirFailedPrefix) + platform::os_error_text(ec);
+  // Each folder on the way is made and entered relative to the one before, never through a
+  // link: a staging folder that was taken away meanwhile gets nothing written anywhere else.
+  platform::UniqueFd folder;
+  int at = staging_;
+  for (const auto& part : relative_.parent_path()) {
+    if (::mkdirat(at, part.c_str(), 0755) != 0 && errno != EEXIST) {
+      failure_ = std::string(kDownloadDirFailedPrefix) + platform::os_error_text(errno);
+      return;
+    }
+    auto next = platform::open_folder_at(at, part.native());
+    if (!next) {
+      failure_ = std::string(kDownloadDirFailedPrefix) + platform::os_error_text(next.error());
+      return;
+    }
+    folder = std::move(*next);
+    at = folder.get();
+  }
+  fd_ =
+      ::openat(at, relative_.filename().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) {
+    failure_ = std::string(kSaveFailed) + platform::os_error_text(errno);
     return;
   }
-  fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) failure_ = std::string(kSaveFailed) + platform::os_error_text(errno);
+  if (auto id = platform::id_of(fd_)) file_id_ = *id;
 }
 
 void EntryDownload::start_writeback(int64_t written) {

@@ -13,6 +13,7 @@
 
 #include "games/install_fs.hpp"
 #include "games/verify.hpp"
+#include "platform/folder_fd.hpp"
 #include "games/views.hpp"
 
 namespace quorvel::games {
@@ -35,7 +36,10 @@ struct ProgressCounter {
 
 class EntryDownload {
  public:
-  EntryDownload(const ManifestEntryView& entry, std::filesystem::path destination, ProgressCounter& progress);
+  // The file lands at `relative` below the staging folder open as `staging`: never anywhere
+  // else, whatever happens to the folder's path meanwhile.
+  EntryDownload(const ManifestEntryView& entry, int staging, std::filesystem::path relative,
+                ProgressCounter& progress);
   ~EntryDownload();
   EntryDownload(const EntryDownload&) = delete;
   EntryDownload& operator=(const EntryDownload&) = delete;
@@ -54,6 +58,10 @@ class EntryDownload {
   // A success head arrived (the request itself did not fail).
   bool answered() const { return opened_ || came_whole_; }
 
+  // Where the file was written and which file it is, for the check before the swap.
+  const std::filesystem::path& relative() const { return relative_; }
+  const platform::FileId& file_id() const { return file_id_; }
+
  private:
   void close_file();
   void start_writeback(int64_t written);
@@ -61,7 +69,9 @@ class EntryDownload {
   static constexpr int64_t kWritebackStep = 4 << 20;
 
   const ManifestEntryView& entry_;
-  std::filesystem::path destination_;
+  int staging_;
+  std::filesystem::path relative_;
+  platform::FileId file_id_;
   ProgressCounter& progress_;
   Sha256 digest_;
   int64_t received_ = 0;

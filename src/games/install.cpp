@@ -15,6 +15,8 @@
 #include "games/bookkeeping.hpp"
 #include "games/check_pipeline.hpp"
 #include "games/install_claims.hpp"
+#include "games/staged_files.hpp"
+#include "games/staging_lock.hpp"
 #include "games/manifest.hpp"
 #include "games/paths.hpp"
 #include "games/previous_version.hpp"
@@ -40,13 +42,13 @@ struct ReceivedFile {
 
 // One manifest file: the request, then (on a success head) folder, file and every piece.
 boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
-    app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry,
-    const fs::path& staging, ProgressCounter& progress, const boost::asio::any_io_executor& file_work) {
+    app::AppState& state, const std::string& version_slug, const ManifestEntryView& entry, int staging,
+    ProgressCounter& progress, const boost::asio::any_io_executor& file_work) {
   CO_TRY(auto relative, safe_relative_path(entry.file_name));
   // A fresh copy per file: a sign-in during a long installation applies to the next file.
   api::Configuration config = co_await rest::api_config(*state.api);
 
-  auto file = std::make_unique<EntryDownload>(entry, staging / relative, progress);
+  auto file = std::make_unique<EntryDownload>(entry, staging, std::move(relative), progress);
   EntryDownload* target = file.get();
   rest::RawBodySink sink{
       .on_head = [target](const api::HttpHead&) { target->open(); },
@@ -74,11 +76,11 @@ boost::asio::awaitable<std::expected<ReceivedFile, std::string>> receive_entry(
 // overlaps the next downloads; each may hold a body that came whole, so this bounds memory.
 constexpr size_t kChecksInFlight = 4;
 
-// The staging folder a failed installation leaves to remove, with the claim on it kept
+// The staging folder a failed installation leaves to remove, with the lock on it kept
 // until it is gone so no later installation into that folder loses its files.
 struct FailedDownload {
   std::optional<InstallFolders> folders;
-  std::optional<InstallClaim> claim;
+  std::optional<StagingLock> lock;
 };
 
 // The folders of the version, checked against every other game's installation.
@@ -104,18 +106,20 @@ boost::asio::awaitable<std::expected<InstallFolders, std::string>> version_folde
   co_return folders;
 }
 
-// What an earlier, interrupted installation left: its swap is undone, its download removed.
-Result clear_staging(const InstallFs& files, const InstallFolders& folders) {
+// What an earlier, interrupted installation left: its swap is undone, its download removed
+// from the staging folder this installation now holds.
+Result clear_staging(const InstallFs& files, const InstallFolders& folders, const StagingLock& lock) {
   restore_interrupted_swap(files, folders);
-  if (!files.exists(folders.staging)) return {};
-  auto removed = files.remove_all(folders.staging);
+  platform::TreeRemoval leftover = removal_of(folders, folders.staging, lock.staging_id());
+  leftover.content_only = true;
+  auto removed = files.remove_all(leftover);
   if (!removed) return std::unexpected(std::string(kFailedDownloadNotRemovedPrefix) + removed.error());
   return {};
 }
 
 boost::asio::awaitable<Result> download_entries(app::AppState& state, const std::string& version_slug,
-                                                const std::vector<ManifestEntryView>& entries,
-                                                const fs::path& staging, ProgressCounter& progress) {
+                                                const std::vector<ManifestEntryView>& entries, int staging,
+                                                ProgressCounter& progress, std::vector<StagedFile>& staged) {
   // Files are downloaded one after the other; each is checked while the next ones download,
   // all are flushed in one pass before the swap, and a failure is reported in manifest order
   // (an earlier file's failed check before a later file's failed request). Every file
@@ -135,11 +139,15 @@ boost::asio::awaitable<Result> download_entries(app::AppState& state, const std:
       if (!earlier) co_return earlier;
       co_return std::unexpected(std::move(received.error()));
     }
-    checks.start([received = std::make_shared<ReceivedFile>(std::move(*received))]() -> Result {
-      Result checked = received->file->finish(received->read_error);
-      received->file.reset();
-      return checked;
-    });
+    // The strand runs one check at a time, so the list has one writer.
+    checks.start(
+        [received = std::make_shared<ReceivedFile>(std::move(*received)), &staged, &entry]() -> Result {
+          Result checked = received->file->finish(received->read_error);
+          if (checked)
+            staged.push_back({entry.file_name, received->file->relative(), received->file->file_id()});
+          received->file.reset();
+          return checked;
+        });
   }
   co_return co_await checks.finish();
 }
@@ -184,19 +192,27 @@ boost::asio::awaitable<Result> install_body(app::AppState& state, int64_t game_i
 
   CO_TRY(const InstallFolders folders, co_await version_folders(state, game_id, version_name));
 
-  auto folder_claim =
-      co_await runtime::run_blocking([&] { return InstallClaim::for_folder(folders.staging); });
-  if (!folder_claim) co_return std::unexpected(std::string(kAlreadyInstalling));
+  // Held until the installation ends, so no other launcher's tidying or installation takes
+  // the folders meanwhile.
+  CO_TRY(auto lock, co_await runtime::run_blocking([&] { return StagingLock::for_install(folders); }));
+  if (!lock) co_return std::unexpected(std::string(kAlreadyInstalling));
+  failed.lock.emplace(std::move(*lock));
+  const StagingLock& held = *failed.lock;
 
-  Result cleared = co_await runtime::run_blocking([&] { return clear_staging(files, folders); });
+  Result cleared = co_await runtime::run_blocking([&] { return clear_staging(files, folders, held); });
   if (!cleared) co_return cleared;
   failed.folders = folders;
-  failed.claim.emplace(std::move(*folder_claim));
 
   ProgressCounter progress{.total = total, .sink = std::move(on_progress)};
-  Result downloaded = co_await download_entries(state, version_slug, entries, folders.staging, progress);
+  std::vector<StagedFile> staged;
+  Result downloaded =
+      co_await download_entries(state, version_slug, entries, held.staging_fd(), progress, staged);
   if (!downloaded) co_return downloaded;
-  Result flushed = co_await runtime::run_blocking([&] { return flush_staging(files, folders.staging); });
+  Result flushed = co_await runtime::run_blocking([&] {
+    Result synced = flush_staging(files, folders.staging);
+    if (!synced) return synced;
+    return check_staged_files(folders, held.staging_id(), staged);
+  });
   if (!flushed) co_return flushed;
 
   Result swapped = co_await runtime::run_blocking([&] { return swap_into_place(files, folders); });
@@ -220,7 +236,7 @@ boost::asio::awaitable<Result> install_version(app::AppState& state, int64_t gam
     result = std::unexpected(std::string(e.what()));
   }
   if (failed.folders) {
-    auto remove = [&] { remove_failed_download(files, *failed.folders); };
+    auto remove = [&] { remove_failed_download(files, *failed.folders, failed.lock->staging_id()); };
     try {
       co_await runtime::run_blocking(remove);
     } catch (const runtime::BackgroundTaskFailed&) {

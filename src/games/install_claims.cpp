@@ -25,15 +25,6 @@ std::optional<InstallClaim> InstallClaim::for_game(const std::string& server, in
   return take("game\n" + server + "\n" + std::to_string(game_id));
 }
 
-std::optional<InstallClaim> InstallClaim::for_folder(const std::filesystem::path& staging) {
-  // Links resolved as far as the folders exist, so two download directories that are one
-  // folder still collide.
-  std::error_code ec;
-  auto resolved = std::filesystem::weakly_canonical(staging, ec);
-  if (ec) resolved = std::filesystem::absolute(staging, ec).lexically_normal();
-  return take("folder\n" + resolved.native());
-}
-
 InstallClaim::~InstallClaim() {
   if (key_.empty()) return;
   std::lock_guard lock(claims_mutex);

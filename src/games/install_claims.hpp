@@ -1,8 +1,8 @@
 #pragma once
-// Two installations writing the same staging folder, or the same game, corrupt each other:
-// each running installation holds claims that a second one is refused on.
+// Two installations of the same game in one launcher would each replace the other's record:
+// each running installation holds a claim that a second one is refused on. Its folders are
+// held against every launcher by StagingLock.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,8 +14,6 @@ class InstallClaim {
  public:
   // None when another installation holds it.
   static std::optional<InstallClaim> for_game(const std::string& server, int64_t game_id);
-  // Looks at the file system: call it on the blocking pool.
-  static std::optional<InstallClaim> for_folder(const std::filesystem::path& staging);
 
   InstallClaim(InstallClaim&& other) noexcept : key_(std::move(other.key_)) { other.key_.clear(); }
   InstallClaim& operator=(InstallClaim&&) = delete;

@@ -17,10 +17,10 @@ bool InstallFs::exists(const fs::path& path) const {
   return !ec && fs::exists(status);
 }
 
-std::expected<void, std::string> InstallFs::remove_all(const fs::path& path) const {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-  if (ec) return std::unexpected(platform::os_error_text(ec));
+std::expected<void, std::string> InstallFs::remove_all(const platform::TreeRemoval& removal) const {
+  if (auto removed = platform::remove_tree(removal); !removed) {
+    return std::unexpected(platform::os_error_text(removed.error()));
+  }
   return {};
 }
 

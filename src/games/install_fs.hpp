@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/remove_tree.hpp"
+
 namespace quorvel::games {
 
 class InstallFs {
@@ -12,8 +14,9 @@ class InstallFs {
   virtual ~InstallFs() = default;
   // A test that fails counts as "does not exist".
   virtual bool exists(const std::filesystem::path& path) const;
-  // Errors are the system's text, "... (os error N)".
-  virtual std::expected<void, std::string> remove_all(const std::filesystem::path& path) const;
+  // A folder with all its content, by descriptor (see platform::remove_tree). Errors are
+  // the system's text, "... (os error N)".
+  virtual std::expected<void, std::string> remove_all(const platform::TreeRemoval& removal) const;
   virtual std::expected<void, std::string> rename(const std::filesystem::path& from,
                                                   const std::filesystem::path& to) const;
   // Forces a folder's entries to disk; best effort.

@@ -1,8 +1,8 @@
 #include "games/interrupted_swap.hpp"
 
-#include "games/install_claims.hpp"
 #include "games/leftover_staging.hpp"
 #include "games/paths.hpp"
+#include "games/staging_lock.hpp"
 #include "games/swap.hpp"
 
 namespace quorvel::games {
@@ -14,8 +14,9 @@ void restore_interrupted_swaps(const std::vector<app::InstalledVersion>& install
     const auto name = version_folder_name(record.version_name);
     if (!name || version.filename().native() != *name) continue;
     const InstallFolders folders = install_folders(version.parent_path(), *name);
-    const auto claim = InstallClaim::for_folder(folders.staging);
-    if (!claim) continue;
+    // Another launcher's swap in its middle looks just like an interrupted one.
+    const auto lock = StagingLock::for_tidying(folders);
+    if (!lock) continue;
     restore_interrupted_swap(files, folders);
   }
 }

@@ -8,7 +8,7 @@
 namespace quorvel::games {
 
 // Removes every entry of the download folder's ".staging" except what a running installation
-// holds and a backup whose version folder is missing (it may be the only copy of an installed
+// of any launcher holds and a backup whose version folder is missing (it may be the only copy of an installed
 // version). Run it after the interrupted swaps were put back. Only a real folder is looked
 // into, never a link in its place, and nothing outside it is touched. A removal that fails
 // prints one warning with its cause and the others go on. Blocking.

@@ -16,6 +16,13 @@ InstallFolders install_folders(const std::filesystem::path& download_dir, const 
   return f;
 }
 
+platform::TreeRemoval removal_of(const InstallFolders& folders, const std::filesystem::path& folder,
+                                 std::optional<platform::FileId> expected) {
+  return {.base = folders.download_dir,
+          .inside = folder.lexically_relative(folders.download_dir),
+          .expected = expected};
+}
+
 void restore_interrupted_swap(const InstallFs& files, const InstallFolders& folders) {
   if (files.exists(folders.version) || !files.exists(folders.backup)) return;
   if (files.rename(folders.backup, folders.version)) {
@@ -24,16 +31,17 @@ void restore_interrupted_swap(const InstallFs& files, const InstallFolders& fold
   }
 }
 
-void remove_failed_download(const InstallFs& files, const InstallFolders& folders) {
+void remove_failed_download(const InstallFs& files, const InstallFolders& folders,
+                            const platform::FileId& staging) {
   if (!files.exists(folders.staging)) return;
-  if (auto removed = files.remove_all(folders.staging); !removed) {
+  if (auto removed = files.remove_all(removal_of(folders, folders.staging, staging)); !removed) {
     platform::warn_line(std::string(kFailedDownloadNotRemovedWarning) + removed.error());
   }
 }
 
 std::expected<void, std::string> swap_into_place(const InstallFs& files, const InstallFolders& folders) {
   if (files.exists(folders.backup)) {
-    if (auto removed = files.remove_all(folders.backup); !removed) {
+    if (auto removed = files.remove_all(removal_of(folders, folders.backup)); !removed) {
       return std::unexpected(std::string(kBackupNotRemovedPrefix) + removed.error());
     }
   }
@@ -52,7 +60,7 @@ std::expected<void, std::string> swap_into_place(const InstallFs& files, const I
   sync_folder_tree(files, folders.version);
   files.sync_folder(folders.staging_root);
   files.sync_folder(folders.download_dir);
-  if (moved) (void)files.remove_all(folders.backup);
+  if (moved) (void)files.remove_all(removal_of(folders, folders.backup));
   return {};
 }
 

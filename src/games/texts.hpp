@@ -36,6 +36,14 @@ inline constexpr std::string_view kBackupNotRemovedPrefix = "Alte Sicherung konn
 inline constexpr std::string_view kPreviousNotReplacedPrefix =
     "Vorherige Installation konnte nicht ersetzt werden: ";
 inline constexpr std::string_view kNotActivatedPrefix = "Installation konnte nicht aktiviert werden: ";
+// Something took the download away before the swap: nothing of it is moved in.
+inline constexpr std::string_view kStagingReplaced =
+    "Installation konnte nicht aktiviert werden: Der Download-Ordner wurde während der Installation "
+    "entfernt oder ersetzt";
+inline std::string staged_file_replaced_text(const std::string& file_name) {
+  return "Installation konnte nicht aktiviert werden: " + file_name +
+         " wurde während der Installation entfernt oder ersetzt";
+}
 
 // Start-up's removal of what interrupted installations left under ".staging".
 inline std::string leftover_not_removed_warning(const std::string& path, const std::string& reason) {

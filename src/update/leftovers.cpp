@@ -1,16 +1,20 @@
 #include "update/leftovers.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/folder_fd.hpp"
 #include "platform/folders.hpp"
+#include "platform/remove_tree.hpp"
 #include "platform/sys_error.hpp"
 #include "update/texts.hpp"
 
@@ -24,6 +28,8 @@ constexpr std::string_view kFolderPrefix = "quorvel-update-";
 constexpr std::string_view kSiblingInfix = ".update-";
 // mkdtemp and mkostemp replace six X by letters and digits.
 constexpr size_t kRandomPart = 6;
+// What earlier builds downloaded into their folder: the package, under one of these names.
+constexpr std::string_view kPackageFiles[] = {"update.deb", "update.AppImage"};
 
 bool random_part(std::string_view text) {
   if (text.size() != kRandomPart) return false;
@@ -86,10 +92,37 @@ class OpenFiles {
   std::optional<std::vector<std::string>> paths_;
 };
 
-void remove_folder(const fs::path& folder, const std::function<void(std::string)>& warn) {
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  if (ec) warn(std::string(kLeftoverNotRemovedPrefix) + folder.string() + ": " + platform::os_error_text(ec));
+// A download folder as the updater left it: made by mkdtemp (this user's, 0700), holding
+// nothing or its one package file. A folder of the user's that only has a name like it
+// holds anything else and stays.
+std::optional<platform::FileId> leftover_folder(int temp, const std::string& name) {
+  auto folder = platform::open_folder_at(temp, name);
+  if (!folder) return std::nullopt;
+  struct stat st {};
+  if (fstat(folder->get(), &st) != 0 || st.st_uid != getuid() || (st.st_mode & 07777) != 0700) {
+    return std::nullopt;
+  }
+  auto names = platform::names_in(folder->get());
+  if (!names || names->size() > 1) return std::nullopt;
+  for (const std::string& file : *names) {
+    struct stat entry {};
+    const bool package =
+        std::find(std::begin(kPackageFiles), std::end(kPackageFiles), file) != std::end(kPackageFiles);
+    if (!package || fstatat(folder->get(), file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(entry.st_mode)) {
+      return std::nullopt;
+    }
+  }
+  return platform::FileId{st.st_dev, st.st_ino};
+}
+
+void remove_folder(const fs::path& temp, int temp_fd, const std::string& name, const platform::FileId& id,
+                   const std::function<void(std::string)>& warn) {
+  const platform::TreeRemoval removal{.base = temp, .base_fd = temp_fd, .inside = name, .expected = id};
+  if (auto removed = platform::remove_tree(removal); !removed) {
+    warn(std::string(kLeftoverNotRemovedPrefix) + (temp / name).string() + ": " +
+         platform::os_error_text(removed.error()));
+  }
 }
 
 void remove_file(const fs::path& file, const std::function<void(std::string)>& warn) {
@@ -105,14 +138,16 @@ void remove_update_leftovers(const fs::path& temp_dir, const fs::path& image,
                              const std::function<void(std::string)>& warn) {
   OpenFiles open;
   // Compared with what /proc names: the folders with every link resolved.
-  if (auto temp = real_path(temp_dir)) {
+  auto temp = real_path(temp_dir);
+  auto temp_folder = temp ? platform::open_folder_inside(*temp, {}) : std::unexpected(ENOENT);
+  if (temp_folder) {
     for (const std::string& name : entries_of(*temp)) {
       if (!name.starts_with(kFolderPrefix) ||
           !random_part(std::string_view(name).substr(kFolderPrefix.size()))) {
         continue;
       }
-      const fs::path folder = *temp / name;
-      if (ours(folder, S_IFDIR) && !open.holds(folder)) remove_folder(folder, warn);
+      const auto id = leftover_folder(temp_folder->get(), name);
+      if (id && !open.holds(*temp / name)) remove_folder(*temp, temp_folder->get(), name, *id, warn);
     }
   }
   if (image.empty() || !image.is_absolute()) return;

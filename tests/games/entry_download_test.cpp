@@ -24,7 +24,10 @@ struct EntryFixture : ::testing::Test {
   std::expected<void, std::string> download(const ManifestEntryView& entry, const fs::path& dest,
                                             const std::vector<std::string>& pieces,
                                             std::optional<std::string> read_error = std::nullopt) {
-    EntryDownload d(entry, dest, progress);
+    // The staging folder is the temporary folder itself, held open as an installation holds it.
+    auto staging = platform::open_folder_inside(dir.path(), {});
+    EXPECT_TRUE(staging);
+    EntryDownload d(entry, staging->get(), dest.lexically_relative(dir.path()), progress);
     d.open();
     for (const auto& piece : pieces) {
       if (!d.feed(piece)) break;

@@ -28,7 +28,8 @@ class FaultyFs : public InstallFs {
 
   FaultyFs(Op op, InstallFolders folders) : op_(op), folders_(std::move(folders)) {}
 
-  std::expected<void, std::string> remove_all(const std::filesystem::path& path) const override {
+  std::expected<void, std::string> remove_all(const platform::TreeRemoval& removal) const override {
+    const std::filesystem::path path = removal.base / removal.inside;
     const bool staging = op_ == Op::RemoveStaging && path == folders_.staging;
     const bool backup = op_ == Op::RemoveBackup && path == folders_.backup;
     if (staging || backup) {
@@ -39,7 +40,7 @@ class FaultyFs : public InstallFs {
       if (!names.empty()) std::filesystem::remove_all(names.front());
       return std::unexpected(std::string(kDenied));
     }
-    return InstallFs::remove_all(path);
+    return InstallFs::remove_all(removal);
   }
 
   std::expected<void, std::string> rename(const std::filesystem::path& from,
@@ -86,7 +87,8 @@ class FaultyFs : public InstallFs {
 // The real file system, noting the files (relative path, content) a removal took away.
 class RemovalWitness : public InstallFs {
  public:
-  std::expected<void, std::string> remove_all(const std::filesystem::path& path) const override {
+  std::expected<void, std::string> remove_all(const platform::TreeRemoval& removal) const override {
+    const std::filesystem::path path = removal.base / removal.inside;
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -95,7 +97,7 @@ class RemovalWitness : public InstallFs {
       removed[{path, std::filesystem::relative(it->path(), path).generic_string()}] =
           std::string(std::istreambuf_iterator<char>(in), {});
     }
-    return InstallFs::remove_all(path);
+    return InstallFs::remove_all(removal);
   }
   // Keyed by the removed folder and the file's path below it.
   mutable std::map<std::pair<std::filesystem::path, std::string>, std::string> removed;

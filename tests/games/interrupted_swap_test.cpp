@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/platform_id.hpp"
-#include "games/install_claims.hpp"
+#include "games/staging_lock.hpp"
 #include "games/swap.hpp"
 #include "support/temp_dir.hpp"
 
@@ -47,8 +47,8 @@ TEST_F(InterruptedSwapTest, LeavesAloneWhatIsNoInterruptedSwapOfThatRecord) {
   const auto renamed = interrupted("renamed");
   const auto relative = interrupted("relative");
   const auto running = interrupted("running");
-  auto installing = InstallClaim::for_folder(running.staging);
-  ASSERT_TRUE(installing);
+  auto installing = StagingLock::for_install(running);
+  ASSERT_TRUE(installing && *installing);
 
   restore_interrupted_swaps({
       record("present", present.version),  // a backup beside an installed version is a leftover

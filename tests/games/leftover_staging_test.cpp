@@ -6,7 +6,7 @@
 
 #include "faulty_fs.hpp"
 #include "games/install.hpp"
-#include "games/install_claims.hpp"
+#include "games/staging_lock.hpp"
 #include "games/swap.hpp"
 #include "games_fixture.hpp"
 
@@ -51,8 +51,8 @@ TEST_F(LeftoverStagingTest, RemovesWhatNoInstallationHoldsAndNoVersionNeeds) {
   write_file(downloads() / "held/game.exe", "held in place");
   write_file(staging("held.old/game.exe"), "held before");
   write_file(downloads() / "1.0/game.exe", "1.0 in place");
-  const auto running = InstallClaim::for_folder(staging("held"));
-  ASSERT_TRUE(running);
+  const auto running = StagingLock::for_install(install_folders(downloads(), "held"));
+  ASSERT_TRUE(running && *running);
 
   EXPECT_EQ(remove_leftovers(downloads()), "");
   EXPECT_EQ(names_in(downloads() / ".staging"), (std::vector<std::string>{"3.0.old", "held", "held.old"}));
@@ -85,8 +85,9 @@ TEST_F(LeftoverStagingTest, AFailedRemovalWarnsOnceAndTheOthersGo) {
             "Warnung: Rest einer abgebrochenen Installation " + staging("1.0").string() +
                 " konnte nicht entfernt werden: " + std::string(FaultyFs::kDenied) + "\n");
   EXPECT_EQ(names_in(downloads() / ".staging"), std::vector<std::string>{"1.0"});
-  // The claim taken for the removal ends with it.
-  EXPECT_TRUE(InstallClaim::for_folder(staging("1.0")));
+  // The lock taken for the removal ends with it.
+  const auto after = StagingLock::for_install(install_folders(downloads(), "1.0"));
+  EXPECT_TRUE(after && *after);
 }
 
 struct RunningInstallTest : GamesFixture {};

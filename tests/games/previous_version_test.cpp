@@ -47,8 +47,8 @@ TEST(PreviousVersionToRemove, OnlyAnotherFolderOfAStoppedGame) {
 class RecordingFs : public InstallFs {
  public:
   mutable std::vector<fs::path> removed;
-  std::expected<void, std::string> remove_all(const fs::path& path) const override {
-    removed.push_back(path);
+  std::expected<void, std::string> remove_all(const platform::TreeRemoval& removal) const override {
+    removed.push_back(removal.base / removal.inside);
     return {};
   }
 };
@@ -122,7 +122,7 @@ TEST_F(RemovalFixture, RefusesEveryFolderThatIsNotClearlyTheOldVersion) {
 
 TEST_F(RemovalFixture, AFailedRemovalOnlyWarns) {
   class FailingFs : public InstallFs {
-    std::expected<void, std::string> remove_all(const fs::path&) const override {
+    std::expected<void, std::string> remove_all(const platform::TreeRemoval&) const override {
       return std::unexpected(std::string("Permission denied (os error 13)"));
     }
   } files;

@@ -71,8 +71,13 @@ class Leftovers : public ::testing::Test {
   void clean(const fs::path& which) {
     remove_update_leftovers(temp, which, [this](std::string line) { warnings.push_back(std::move(line)); });
   }
-  static void folder_with_package(const fs::path& folder) {
+  // As the updater left it: mkdtemp's folder, owner-only, and the package file in it.
+  static void private_folder(const fs::path& folder) {
     fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+  static void folder_with_package(const fs::path& folder) {
+    private_folder(folder);
     write_file(folder / "update.AppImage", std::string(4096, 'u'));
   }
 };
@@ -87,7 +92,50 @@ TEST_F(Leftovers, OnlyOurDownloadFoldersAndImageCopiesGo) {
     bool removed;
   } entries[] = {
       {temp / "quorvel-update-Ab12Cd", folder_with_package, true},
-      {temp / "quorvel-update-zz99ZZ", [](const fs::path& p) { fs::create_directory(p); }, true},
+      {temp / "quorvel-update-zz99ZZ", private_folder, true},  // killed before the download began
+      {temp / "quorvel-update-Deb123",
+       [](const fs::path& p) {
+         private_folder(p);
+         write_file(p / "update.deb", "a package");
+       },
+       true},
+      // A folder of the user's that only has a name like ours: anything but the package stays.
+      {temp / "quorvel-update-backup",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         write_file(p / "notes.txt", "the user's own");
+       },
+       false},
+      {temp / "quorvel-update-backu2",
+       [](const fs::path& p) {
+         private_folder(p);
+         write_file(p / "notes.txt", "the user's own");
+       },
+       false},
+      {temp / "quorvel-update-Extra1",
+       [](const fs::path& p) {
+         folder_with_package(p);
+         write_file(p / "notes.txt", "beside a package");
+       },
+       false},
+      {temp / "quorvel-update-Shared",
+       [](const fs::path& p) {
+         fs::create_directory(p);  // not mkdtemp's mode
+         write_file(p / "update.deb", "a package");
+       },
+       false},
+      {temp / "quorvel-update-PkgDir",
+       [](const fs::path& p) {
+         private_folder(p);
+         fs::create_directories(p / "update.deb/inside");
+       },
+       false},
+      {temp / "quorvel-update-PkLink",
+       [this](const fs::path& p) {
+         private_folder(p);
+         fs::create_symlink(dir / "elsewhere" / "keep", p / "update.AppImage");
+       },
+       false},
       {temp / "quorvel-update-abc", folder_with_package, false},
       {temp / "quorvel-update-abcdefg", folder_with_package, false},
       {temp / "quorvel-update-ab-def", folder_with_package, false},
