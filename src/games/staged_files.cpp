@@ -18,8 +18,8 @@ std::expected<void, std::string> check_staged_files(const InstallFolders& folder
   for (const StagedFile& file : files) {
     auto parent = platform::open_folder_inside(folder->get(), file.relative.parent_path());
     struct stat st {};
-    const bool there = parent && ::fstatat(parent->get(), file.relative.filename().c_str(), &st,
-                                           AT_SYMLINK_NOFOLLOW) == 0;
+    const bool there =
+        parent && ::fstatat(parent->get(), file.relative.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!there || !S_ISREG(st.st_mode) || platform::FileId{st.st_dev, st.st_ino} != file.id) {
       return std::unexpected(staged_file_replaced_text(file.file_name));
     }

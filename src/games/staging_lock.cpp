@@ -41,7 +41,8 @@ std::string folder_failed(int error) {
 
 }  // namespace
 
-std::expected<std::optional<StagingLock>, std::string> StagingLock::for_install(const InstallFolders& folders) {
+std::expected<std::optional<StagingLock>, std::string> StagingLock::for_install(
+    const InstallFolders& folders) {
   std::error_code ec;
   fs::create_directories(folders.download_dir, ec);
   if (ec) return std::unexpected(std::string(kDownloadDirFailedPrefix) + platform::os_error_text(ec));

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 
 #include "faulty_fs.hpp"
 #include "games/install.hpp"
 #include "games/staging_lock.hpp"
 #include "games/swap.hpp"
+#include "games/interrupted_swap.hpp"
 #include "games_fixture.hpp"
+#include "support/spawned_process.hpp"
 
 namespace quorvel::games {
 namespace {
@@ -88,6 +92,88 @@ TEST_F(LeftoverStagingTest, AFailedRemovalWarnsOnceAndTheOthersGo) {
   // The lock taken for the removal ends with it.
   const auto after = StagingLock::for_install(install_folders(downloads(), "1.0"));
   EXPECT_TRUE(after && *after);
+}
+
+// A user who may write the download folder (a shared games folder) swaps ".staging", or a
+// folder inside it, for a link to another user's home while the sweep works: its entries
+// share names with what the sweep removes.
+class SwappingFs : public InstallFs {
+ public:
+  SwappingFs(fs::path downloads, fs::path victim, fs::path swapped)
+      : downloads_(std::move(downloads)), victim_(std::move(victim)), swapped_(std::move(swapped)) {}
+  std::expected<void, std::string> remove_all(const platform::TreeRemoval& removal) const override {
+    platform::TreeRemoval watched = removal;
+    watched.hook = [this](const fs::path&) { swap(); };
+    swap();  // after the listing, before the first removal
+    return InstallFs::remove_all(watched);
+  }
+  mutable bool done = false;
+
+ private:
+  void swap() const {
+    if (done || !fs::exists(downloads_ / swapped_)) return;
+    done = true;
+    fs::rename(downloads_ / swapped_, downloads_ / "aside");
+    fs::create_directory_symlink(victim_, downloads_ / swapped_);
+  }
+  fs::path downloads_, victim_, swapped_;
+};
+
+TEST_F(LeftoverStagingTest, AStagingFolderSwappedForALinkDuringTheSweepLeadsNowhereElse) {
+  for (const fs::path swapped : {".staging", ".staging/Documents/inner"}) {
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    const fs::path victim = dir / "victim";
+    write_file(victim / "Documents/letter.txt", "the victim's");
+    write_file(victim / ".ssh/id_ed25519", "the victim's key");
+    write_file(victim / "inner/a", "the victim's");
+    write_file(staging("Documents/inner/a"), "left by a kill");
+    write_file(staging(".ssh/x"), "left by a kill");
+    const SwappingFs swapping(downloads(), victim, swapped);
+    remove_leftovers(downloads(), swapping);
+    EXPECT_TRUE(swapping.done) << swapped;
+    EXPECT_EQ(listing(victim),
+              ".ssh/id_ed25519=the victim's key;Documents/letter.txt=the victim's;inner/a=the victim's;")
+        << swapped;
+  }
+}
+
+// Another launcher's installation: a process of its own holds the staging folder's lock, as
+// any launcher's installation does, whatever its configuration folder or user.
+class OtherProcessLock {
+ public:
+  // One process that holds the lock itself, so a kill frees it (flock(1) would leave its
+  // command holding it).
+  explicit OtherProcessLock(const fs::path& folder)
+      : process_({"sh", "-c", "exec 9<\"$0\" && flock -x 9 && exec sleep 600", folder.string()}) {
+    const InstallFolders folders = install_folders(folder.parent_path().parent_path(), folder.filename());
+    for (int i = 0; i < 2000 && StagingLock::for_tidying(folders); ++i) usleep(5'000);
+  }
+  // As a kill ends a launcher: the lock frees itself.
+  void end() { process_.end(); }
+
+ private:
+  testing::SpawnedProcess process_;
+};
+
+TEST_F(LeftoverStagingTest, WhatAnotherProcessesInstallationHoldsStaysUntilItEnds) {
+  // In the middle of its swap: the version moved aside, the new download not yet in place.
+  write_file(staging("1.0/game.exe"), "arriving");
+  write_file(staging("1.0.old/game.exe"), "installed");
+  const InstallFolders folders = install_folders(downloads(), "1.0");
+  const app::InstalledVersion record{"http://server", 1, "linux-x86_64", "s", "1.0", folders.version};
+  OtherProcessLock other(folders.staging);
+  ASSERT_FALSE(StagingLock::for_tidying(folders));
+
+  recover_interrupted_installs({record}, downloads());
+  EXPECT_EQ(listing(downloads()), ".staging/1.0/game.exe=arriving;.staging/1.0.old/game.exe=installed;");
+  const auto second = StagingLock::for_install(folders);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);  // a second installation into the same folder is refused
+
+  other.end();
+  recover_interrupted_installs({record}, downloads());
+  EXPECT_EQ(listing(downloads()), "1.0/game.exe=installed;");
 }
 
 struct RunningInstallTest : GamesFixture {};

@@ -5,15 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/spawned_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace quorvel::update::testing {
 namespace {
@@ -25,16 +22,9 @@ using quorvel::testing::write_file;
 // Another launcher in the middle of its update: a process that holds `file` open.
 class Holder {
  public:
-  explicit Holder(const fs::path& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 3, file.c_str(), O_RDONLY, 0);
-    char sleep[] = "sleep", seconds[] = "600";
-    char* argv[] = {sleep, seconds, nullptr};
-    EXPECT_EQ(posix_spawnp(&pid_, "sleep", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+  explicit Holder(const fs::path& file) : process_(spawn(file)) {
     // Held once the child's descriptor names the file.
-    const fs::path fd = "/proc/" + std::to_string(pid_) + "/fd/3";
+    const fs::path fd = "/proc/" + std::to_string(process_.pid()) + "/fd/3";
     for (int i = 0; i < 1000; ++i) {
       std::error_code ec;
       if (fs::read_symlink(fd, ec) == fs::canonical(file)) return;
@@ -42,16 +32,19 @@ class Holder {
     }
     ADD_FAILURE() << "the holder never opened " << file;
   }
-  ~Holder() { end(); }
-  void end() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void end() { process_.end(); }
 
  private:
-  pid_t pid_ = -1;
+  static quorvel::testing::SpawnedProcess spawn(const fs::path& file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 3, file.c_str(), O_RDONLY, 0);
+    quorvel::testing::SpawnedProcess process({"sleep", "600"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_GT(process.pid(), 0);
+    return process;
+  }
+  quorvel::testing::SpawnedProcess process_;
 };
 
 class Leftovers : public ::testing::Test {
