@@ -136,6 +136,4 @@ Result remove_tree(const TreeRemoval& removal) {
   return clear(folder->get(), path, removal.hook);
 }
 
-Result clear_folder(int folder) { return clear(folder, {}, {}); }
-
 }  // namespace quorvel::platform

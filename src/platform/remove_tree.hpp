@@ -31,7 +31,4 @@ struct TreeRemoval {
 // first failure is given as its errno.
 std::expected<void, int> remove_tree(const TreeRemoval& removal);
 
-// Everything in the folder open as `folder`; the folder itself stays.
-std::expected<void, int> clear_folder(int folder);
-
 }  // namespace quorvel::platform
