@@ -28,6 +28,8 @@ export function createOutboxes({ feedbackChanged = () => {} } = {}) {
     if (!closed) feedbackChanged()
   }
 
+  const pollDraft = (draft) => ({ options: [...draft.options], comment: draft.comment })
+
   function gameOutbox(gameId) {
     // By kind and key: { kind, key, action, state: 'sending' | 'failed', draft, error }.
     const entries = reactive(new Map())
@@ -66,7 +68,7 @@ export function createOutboxes({ feedbackChanged = () => {} } = {}) {
           'poll',
           key,
           'answer',
-          { options: [...draft.options], comment: draft.comment },
+          pollDraft(draft),
           () => launcherService.answerPoll(gameId, key, [...draft.options], draft.comment),
           'Antwort konnte nicht gesendet werden',
         ),
@@ -75,7 +77,7 @@ export function createOutboxes({ feedbackChanged = () => {} } = {}) {
           'poll',
           key,
           'dismiss',
-          { options: [...draft.options], comment: draft.comment },
+          pollDraft(draft),
           () => launcherService.dismissPoll(gameId, key),
           'Umfrage konnte nicht ausgeblendet werden',
         ),

@@ -2,6 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it, vi } from 'vitest'
 import GameDetail from '../../src/components/GameDetail.vue'
 import { actionDisabled, actionLabel, progressPercent, sizeText } from '../../src/components/gameActions.js'
+import { held } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
 import { useScreens } from '../support/screens.js'
 
@@ -548,12 +549,6 @@ describe('polls while the player moves on', () => {
   const asked = 'Was wünschst du dir für Version 1.3?'
   const card = (wrapper) => wrapper.findAll('.poll-card').find((c) => c.find('.poll-question').text() === asked)
   const toggle = (wrapper) => wrapper.find('.polls-head .btn-link')
-  // A command whose answers the test gives: each call waits in `calls` until resolved or rejected.
-  const held = () => {
-    const calls = []
-    const handler = (args) => new Promise((resolve, reject) => calls.push({ args, resolve, reject }))
-    return { calls, handler }
-  }
   const answerWunsch = async (wrapper) => {
     await card(wrapper).findAll('input[type="checkbox"]')[1].setValue(true)
     await card(wrapper).find('textarea').setValue('Mehr Schlachten')

@@ -2,7 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it, vi } from 'vitest'
 import GameLibrary from '../../src/components/GameLibrary.vue'
 import { coalesceByFrame, downloadProgressText, gameStateLabel, readLastGame } from '../../src/components/library.js'
-import { pending } from '../support/fakeNative.js'
+import { held, pending } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
 import { useScreens } from '../support/screens.js'
 
@@ -30,13 +30,6 @@ const sendNewFeedback = async (wrapper, text) => {
   await wrapper.find('.new-feedback textarea').setValue(text)
   await wrapper.find('.new-feedback .btn-primary').trigger('click')
   await flushPromises()
-}
-/** A command whose answers the test gives: each call waits in `calls` until resolved or rejected. */
-const held = (answer = () => null) => {
-  const calls = []
-  const handler = (args) =>
-    new Promise((resolve, reject) => calls.push({ args, resolve: () => resolve(answer(args)), reject }))
-  return { calls, handler }
 }
 const mainButton = (wrapper) => wrapper.find('.btn-action')
 
@@ -406,13 +399,13 @@ describe('what the player sent arrives after they moved on', () => {
       (wrapper) => expect(wrapper.findAll('.entry-summary').map((summary) => summary.text())).toContain('Neu von mir')],
   ])('%s that succeeds on another tab reloads the feedback list and the bell', async (_, command, send, check) => {
     const sample = sampleLauncher()
-    const sent = held(sample[command])
+    const sent = held()
     const wrapper = await mountLibrary({ ...sample, [command]: sent.handler })
     await clickTab(wrapper, 'Feedback')
     await send(wrapper)
     await clickTab(wrapper, 'Übersicht')
     const before = reloads()
-    sent.calls[0].resolve()
+    sent.calls[0].resolve(sample[command](sent.calls[0].args))
     await flushPromises()
     expect(reloads()).toEqual(before.map((count) => count + 1))
     await clickTab(wrapper, 'Feedback')
@@ -445,7 +438,7 @@ describe('what the player sent arrives after they moved on', () => {
 
   it('back on the game while a poll answer is on its way: the form waits disabled and sends nothing more', async () => {
     const sample = sampleLauncher()
-    const answer = held(sample.api_answer_poll)
+    const answer = held()
     const wrapper = await mountLibrary({ ...sample, api_answer_poll: answer.handler })
     await answerWunsch(wrapper)
     await openGame(wrapper, 'Kartograph')
@@ -456,7 +449,7 @@ describe('what the player sent arrives after they moved on', () => {
     expect(wunsch(wrapper).find('fieldset').attributes('disabled')).toBeDefined()
     // A submit that gets through anyway sends no second answer.
     await answerWunsch(wrapper)
-    answer.calls[0].resolve()
+    answer.calls[0].resolve(sample.api_answer_poll(answer.calls[0].args))
     await flushPromises()
     expect(answer.calls).toHaveLength(1)
     expect(wunsch(wrapper).find('.poll-thanks').text()).toBe('Danke, deine Antwort ist gezählt.')
