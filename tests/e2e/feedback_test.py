@@ -2,7 +2,8 @@
 WebKitWebDriver: a conversation with an unread team answer is opened and marked read on the
 server (the tab's badge, the sidebar's and the library card's counts go down); an answer that
 the server holds back and then refuses while the player is back on the list keeps its text for
-the conversation; the answer is sent again, and a new feedback is sent and listed.
+the conversation, and so does one refused while the player is on another tab; the answer is
+sent again, and a new feedback is sent and listed.
 
 Usage: feedback_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
 Needs a display (scripts/test provides Xvfb and a private session bus). A screenshot of the
@@ -96,6 +97,24 @@ class FeedbackTest(launcher_suite.DevServerCase):
         self.assertEqual(self.find(".answer-notice"), [])
         detail = launcher_suite.fetch_json(f"{self.server.url}/api/users/me/feedback/{FEEDBACK_ID}")
         self.assertNotIn(answer, [m["body"] for m in detail["messages"]])
+
+        # The second try: refused while the player is on another tab, which ends the panel.
+        sent = rf"POST /api/users/me/feedback/{FEEDBACK_ID}/messages"
+        hold = self.server.hold(sent)
+        self.click(self.by_text(".composer .btn-primary", "Antworten"))
+        wait_for(hold.caught, "the answer on its way again")
+        self.click_until(lambda: self.by_text(".tab", "Übersicht", "span"), lambda: not self.find(".feedback-panel"),
+                         "the overview")
+        hold.release(503, "Gerade zu viel los")
+        wait_for(lambda: self.server.requests(sent + " -> 503"), "the second refusal")
+        self.click_until(lambda: self.by_text(".tab", "Feedback", "span"), lambda: self.find(".feedback-panel .entry"),
+                         "the feedback list again")
+        # The server has answered; the launcher may still be handing the refusal to the page.
+        wait_for(lambda: self.text(".feedback-panel .answer-notice") == notice, "the refusal on the list again")
+        self.click_until(lambda: self.first(".feedback-panel .entry"), lambda: self.find(".composer textarea"),
+                         "the conversation once more")
+        self.assertEqual(self.composer_text(), answer)
+        self.assertEqual(self.text(".composer .text-error"), notice)
 
         self.click(self.by_text(".composer .btn-primary", "Antworten"))
         wait_for(lambda: answer in self.texts(".message.own .message-body"), "the sent answer in the conversation")

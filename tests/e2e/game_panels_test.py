@@ -1,9 +1,11 @@
 """The game page's news, roadmap and polls in the real launcher against the development server,
 driven through WebKitWebDriver: the news list page by page, a post and the way back, the post
 on the website through the system browser, the roadmap with a linked idea that opens the
-forum tab, a poll answered and another put aside and brought back, an answer that the server
-holds back while the player reads the news and that counts when they come back, and the
-game's news notifications marked read only once the news tab shows its list.
+forum tab, an answer that the server holds back and then refuses while the player looks at
+another game (back on the game it shows being sent, then the refusal with the choice kept), a
+poll answered and another put aside and brought back, an answer that the server holds back
+while the player reads the news and that counts when they come back, and the game's news
+notifications marked read only once the news tab shows its list.
 
 Usage: game_panels_test.py LAUNCHER WEBKIT_WEBDRIVER DEVSERVER ARTIFACTS_DIR
 Needs a display (scripts/test provides Xvfb and a private session bus). Screenshots of the
@@ -40,6 +42,7 @@ class GamePanelsTest(DevServerCase):
             self.sign_in_and_open_the_game()
             self.read_the_news()
             self.follow_the_roadmap()
+            self.answer_from_another_game()
             self.answer_and_put_aside_polls()
             self.answer_while_away()
         except BaseException:
@@ -146,6 +149,44 @@ class GamePanelsTest(DevServerCase):
         self.save_screenshot(PATHS["artifacts"], "roadmap.png")
         self.click(self.by_text(".ideas-list .idea-link", "Steuerung mit dem Gamepad"))
         wait_for(lambda: self.text(".tab.active span") == "Forum", "the forum tab")
+
+    def open_game(self, name):
+        self.click_until(lambda: self.by_text(".game-row", name, ".game-row-name"),
+                         lambda: self.text(".hero-name") == name, f"the page of {name}")
+
+    def answer_from_another_game(self):
+        """An answer on its way while the player looks at another game: back on the game it
+        shows being sent and is not sent twice; refused while the player is away again, it
+        waits with its choice and the refusal."""
+        self.tab("Übersicht")
+        wait_for(lambda: self.find(".polls .poll-card"), "the polls")
+        asked = "Wie schwer ist Level 3?"
+        sent = r"POST /api/games/1/polls/schwierigkeit/answer"
+        hold = self.server.hold(sent)
+        self.press_until(lambda: self.press_answer(asked, "Genau richtig"), hold.caught, "the answer on its way")
+
+        self.open_game("Moorland")
+        self.open_game("Sternenfall")
+        wait_for(lambda: self.poll_texts(asked, "button[type=submit]") == ["Wird gesendet …"], "the answer being sent")
+        self.assertEqual(self.poll_texts(asked, ".poll-option.chosen"), ["Genau richtig"])
+        locked = self.session.execute(POLL_CARD + """
+            const form = card.querySelector('form');
+            const locked = form.querySelector('fieldset').disabled && form.querySelector('[type=submit]').disabled;
+            // A submit that gets through anyway sends nothing more.
+            form.requestSubmit();
+            return locked;
+        """, asked, "")
+        self.assertTrue(locked)
+
+        self.open_game("Moorland")
+        hold.release(503, "Gerade zu viel los")
+        wait_for(lambda: self.server.requests(sent + " -> 503"), "the refusal")
+        self.open_game("Sternenfall")
+        refusal = wait_for(lambda: self.poll_texts(asked, ".poll-error"), "the refusal on the poll")
+        self.assertNotEqual(refusal, [""])
+        self.assertEqual(self.poll_texts(asked, ".poll-option.chosen"), ["Genau richtig"])
+        self.assertEqual(self.poll_texts(asked, "button[type=submit]"), ["Antworten"])
+        self.assertEqual(len(self.server.requests(sent + r" -> \d+")), 1, self.server.log())
 
     def answer_and_put_aside_polls(self):
         self.tab("Übersicht")

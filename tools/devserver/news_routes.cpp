@@ -19,7 +19,7 @@ constexpr const char* kGameSlug = "sternenfall";
 
 json nullable(const char* text) { return text ? json(text) : json(nullptr); }
 
-const json kPlatforms = json::array({"windows-x86_64", "linux-x86_64"});
+const json kPlatforms = json::array({"windows", "linux"});
 
 json post_entry(const char* slug, const char* title, const char* summary, const char* date) {
   return {{"type", "POST"},          {"slug", slug},

@@ -87,15 +87,13 @@ export function formatRelativeTime(timestamp, now = Date.now()) {
   return dateFormatter.format(instant)
 }
 
-// Platform ids such as "linux-x86_64" name the system first: that part gives the label.
-// Only the table's own keys count: a key such as "toString" is no platform name.
-function platformName(key) {
-  const label = (name) => (Object.hasOwn(platformNames, name) ? platformNames[name] : null)
-  return label(String(key)) ?? label(String(key).split('-')[0]) ?? key
-}
+// A key outside the table is shown as it is. Only the table's own keys count: a key such as
+// "toString" is no platform name.
+const platformName = (key) => (Object.hasOwn(platformNames, key) ? platformNames[key] : key)
 
+/** Every key in the given order, repeated ones too. */
 export function formatPlatforms(keys) {
-  const names = [...new Set((keys ?? []).map(platformName))]
+  const names = (keys ?? []).map(platformName)
   if (names.length < 2) return names[0] ?? ''
   return `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}`
 }

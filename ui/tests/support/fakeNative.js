@@ -40,3 +40,10 @@ export function removeFakeNative(win) {
 export function pending() {
   return new Promise(() => {})
 }
+
+/** A command whose answers the test gives: each call waits in `calls` until resolved or rejected. */
+export function held() {
+  const calls = []
+  const handler = (args) => new Promise((resolve, reject) => calls.push({ args, resolve, reject }))
+  return { calls, handler }
+}

@@ -105,7 +105,7 @@ export function sampleLauncher(options = {}) {
     },
     {
       type: 'RELEASE', slug: null, title: null, summary: null,
-      versionName: '1.1.0', platforms: ['windows-x86_64'], releaseNotes: '- Kampfbalance überarbeitet\n- [x] Absturz beim Andocken behoben', date: '2025-02-01T10:00:00Z',
+      versionName: '1.1.0', platforms: ['windows'], releaseNotes: '- Kampfbalance überarbeitet\n- [x] Absturz beim Andocken behoben', date: '2025-02-01T10:00:00Z',
     },
     {
       type: 'POST', slug: 'willkommen', title: 'Willkommen an Bord', summary: null,
@@ -333,7 +333,7 @@ export function sampleLauncher(options = {}) {
       summary: 'Was wir bis Juni vorhaben.',
       body: '## Handel\n\nNeue Routen zwischen den äußeren Stationen.\n\n- [x] Frachtverträge\n- [ ] Schmuggel\n\nMehr im [Forum](https://quorvel.example/forum).',
       versionName: '1.2.0',
-      platforms: ['windows-x86_64', 'linux-x86_64'],
+      platforms: ['windows', 'linux'],
       releaseNotes: '- Neue Handelsrouten\n- Schnellere Ladezeiten',
       publishedAt: '2025-02-20T08:30:00Z',
       updatedAt: null,

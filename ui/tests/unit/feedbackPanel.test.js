@@ -1,8 +1,9 @@
 import { flushPromises } from '@vue/test-utils'
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import FeedbackPanel from '../../src/components/FeedbackPanel.vue'
 import ForumEditor from '../../src/components/ForumEditor.vue'
 import { feedbackMeta, feedbackSummary, messageAuthor, NO_COMMENT_SUMMARY } from '../../src/components/feedback.js'
+import { createOutboxes, outboxesKey } from '../../src/composables/useOutboxes.js'
 import { pending } from '../support/fakeNative.js'
 import { useScreens } from '../support/screens.js'
 
@@ -27,10 +28,15 @@ const deferred = () => {
 
 const screens = useScreens()
 const commands = screens.commands
-const mountPanel = (props = {}, handlers = {}) =>
-  screens.mountScreen(FeedbackPanel, { api_mark_feedback_read: () => null, ...handlers }, {
+// The host's outboxes, whose reports of a changed feedback list `changes` counts.
+let changes = null
+const mountPanel = (props = {}, handlers = {}) => {
+  changes = vi.fn()
+  return screens.mountScreen(FeedbackPanel, { api_mark_feedback_read: () => null, ...handlers }, {
     props: { game, feedback: [], ...props },
+    global: { provide: { [outboxesKey]: createOutboxes({ feedbackChanged: changes }) } },
   })
+}
 const button = (wrapper, label) => wrapper.findAll('button').find((b) => b.text() === label)
 const openEntry = async (wrapper, index = 0) => {
   await wrapper.findAll('.entry')[index].trigger('click')
@@ -119,7 +125,7 @@ describe('a conversation', () => {
       ['Du', 'Team · Mara', 'Du', 'Team', 'Team · MaraNeu', 'Team · MaraNeu', 'Team · MaraNeu'],
     )
     expect(commands('api_mark_feedback_read')).toEqual([{ cmd: 'api_mark_feedback_read', args: { feedbackId: 41 } }])
-    expect(wrapper.emitted('changed')).toHaveLength(1)
+    expect(changes).toHaveBeenCalledTimes(1)
   })
 
   it('after an answer the reload shows the new message and keeps the same marks', async () => {
@@ -146,7 +152,7 @@ describe('a conversation', () => {
     expect(wrapper.findAll('.message').at(-1).text()).toContain('Danke, hilft!')
     expect(wrapper.findAll('.tag.new')).toHaveLength(3)
     expect(wrapper.find('.composer textarea').element.value).toBe('')
-    expect(wrapper.emitted('changed')).toHaveLength(2)
+    expect(changes).toHaveBeenCalledTimes(2)
   })
 
   it('a feedback without comment but with a bundle shows "Nur" under "Du"; "Mit" with a comment', async () => {
@@ -235,7 +241,7 @@ describe('a conversation', () => {
     await flushPromises()
     expect(wrapper.find('.composer .text-error').text()).toBe('Du hast heute schon zu viel geschrieben.')
     expect(wrapper.find('.composer textarea').element.value).toBe('Noch eine Frage')
-    expect(wrapper.emitted('changed')).toBeUndefined()
+    expect(changes).not.toHaveBeenCalled()
   })
 })
 
@@ -283,7 +289,7 @@ describe('sending', () => {
     sent.resolve(77)
     await flushPromises()
     expect(commands('api_send_feedback')).toEqual([{ cmd: 'api_send_feedback', args: { gameId: 1, text: 'Der Text' } }])
-    expect(wrapper.emitted('changed')).toHaveLength(1)
+    expect(changes).toHaveBeenCalledTimes(1)
     expect(commands('api_get_my_feedback')).toEqual([{ cmd: 'api_get_my_feedback', args: { feedbackId: 77 } }])
     expect(wrapper.find('.message.own .message-body').text()).toBe('Der Text')
     // Back on the list the editor starts empty.
@@ -304,7 +310,7 @@ describe('sending', () => {
     await button(wrapper, 'Feedback senden').trigger('click')
     await flushPromises()
     expect(wrapper.find('.new-feedback .text-error').text()).toBe('Feedback konnte nicht gesendet werden')
-    expect(wrapper.emitted('changed')).toBeUndefined()
+    expect(changes).not.toHaveBeenCalled()
   })
 
   it('the text typed for a new feedback survives a visit to a conversation', async () => {
@@ -338,7 +344,7 @@ describe('an answer on its way while the player moves on', () => {
     sent.resolve(message(9, false, 'Meine Grafikkarte: RX 6600'))
     await flushPromises()
     check(wrapper)
-    expect(wrapper.emitted('changed')).toHaveLength(1)
+    expect(changes).toHaveBeenCalledTimes(1)
     // The conversation answered was not loaded again behind the player's back.
     expect(commands('api_get_my_feedback').filter((call) => call.args.feedbackId === 41)).toHaveLength(1)
   })
@@ -364,7 +370,7 @@ describe('an answer on its way while the player moves on', () => {
     expect(wrapper.find('.composer textarea').element.value).toBe('  Meine Grafikkarte: RX 6600  ')
     expect(wrapper.find('.composer .text-error').text()).toBe('Du hast heute schon zu viel geschrieben.')
     expect(wrapper.find('.answer-notice').exists()).toBe(false)
-    expect(wrapper.emitted('changed')).toBeUndefined()
+    expect(changes).not.toHaveBeenCalled()
   })
 
   it('back in the conversation before the answer arrives: the text shows being sent, then the new message', async () => {
@@ -387,6 +393,19 @@ describe('an answer on its way while the player moves on', () => {
     expect(wrapper.find('.composer textarea').element.value).toBe('')
   })
 
+  it.each([
+    ['another conversation', 42, 'Musik fehlt', ''],
+    ['the same conversation', 41, 'Absturz beim Andocken', 'Nur für diese Unterhaltung'],
+  ])('a notification that opens %s leaves the draft with its own conversation', async (_, id, title, draft) => {
+    const wrapper = await mountPanel({ feedback: two }, { api_get_my_feedback: detail })
+    await openEntry(wrapper, 0)
+    await wrapper.find('.composer textarea').setValue('Nur für diese Unterhaltung')
+    await wrapper.setProps({ requestedFeedback: id })
+    await flushPromises()
+    expect(shownTitle(wrapper)).toBe(title)
+    expect(wrapper.find('.composer textarea').element.value).toBe(draft)
+  })
+
   it('a new feedback sent while the player opens an entry leaves that entry on screen', async () => {
     const sent = deferred()
     const wrapper = await mountPanel({ feedback: two }, {
@@ -400,7 +419,7 @@ describe('an answer on its way while the player moves on', () => {
     await flushPromises()
     expect(shownTitle(wrapper)).toBe('Musik fehlt')
     expect(commands('api_get_my_feedback').map((call) => call.args.feedbackId)).toEqual([42])
-    expect(wrapper.emitted('changed')).toHaveLength(1)
+    expect(changes).toHaveBeenCalledTimes(1)
     await button(wrapper, 'Feedback').trigger('click')
     expect(wrapper.find('.new-feedback textarea').element.value).toBe('')
   })

@@ -2,6 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it, vi } from 'vitest'
 import GameDetail from '../../src/components/GameDetail.vue'
 import { actionDisabled, actionLabel, progressPercent, sizeText } from '../../src/components/gameActions.js'
+import { held } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
 import { useScreens } from '../support/screens.js'
 
@@ -548,12 +549,6 @@ describe('polls while the player moves on', () => {
   const asked = 'Was wünschst du dir für Version 1.3?'
   const card = (wrapper) => wrapper.findAll('.poll-card').find((c) => c.find('.poll-question').text() === asked)
   const toggle = (wrapper) => wrapper.find('.polls-head .btn-link')
-  // A command whose answers the test gives: each call waits in `calls` until resolved or rejected.
-  const held = () => {
-    const calls = []
-    const handler = (args) => new Promise((resolve, reject) => calls.push({ args, resolve, reject }))
-    return { calls, handler }
-  }
   const answerWunsch = async (wrapper) => {
     await card(wrapper).findAll('input[type="checkbox"]')[1].setValue(true)
     await card(wrapper).find('textarea').setValue('Mehr Schlachten')
@@ -653,6 +648,62 @@ describe('polls while the player moves on', () => {
     await flushPromises()
     check(wrapper)
     expect(card(wrapper)?.find('form').exists() ?? false).toBe(false)
+  })
+
+  it('a list load started after an answer was sent counts when that answer arrives', async () => {
+    const sample = sampleLauncher()
+    const answers = held()
+    const loads = held()
+    const wrapper = await mountPage({}, {}, {
+      api_answer_poll: answers.handler,
+      api_get_polls: (args) => (commands('api_get_polls').length === 1 ? sample.api_get_polls(args) : loads.handler(args)),
+    })
+    await answerWunsch(wrapper)
+    // Another poll's answer fails meanwhile, and the list is loaded again.
+    await toggle(wrapper).trigger('click')
+    const tempo = () => wrapper.findAll('.poll-card').find((c) => c.find('.poll-question').text() === 'Wie gefällt dir das Tempo der Kämpfe?')
+    await tempo().findAll('input[type="radio"]')[0].setValue(true)
+    await tempo().find('form').trigger('submit')
+    await flushPromises()
+    answers.calls[1].reject('Die Umfrage ist beendet')
+    await flushPromises()
+    expect(loads.calls).toHaveLength(1)
+    answers.calls[0].resolve(answeredWunsch(answers.calls[0].args))
+    await flushPromises()
+    // The reload knows the poll has closed; it started after the first answer was sent.
+    const [, tempoPoll, ...rest] = sample.api_get_polls({ gameId: 1 })
+    const closed = { ...tempoPoll, open: false, results: { participants: 3, options: [] } }
+    loads.calls[0].resolve([answeredWunsch(answers.calls[0].args), closed, ...rest])
+    await flushPromises()
+    expect(card(wrapper).find('.poll-thanks').exists()).toBe(true)
+    expect(tempo().find('form').exists()).toBe(false)
+    expect(tempo().find('.poll-meta').text()).toBe('UmfrageBeendet')
+  })
+})
+
+describe('feedback while the player moves on', () => {
+  it('an answer that fails on another tab waits on the feedback tab with its text and the failure', async () => {
+    const sample = sampleLauncher()
+    const answers = []
+    const wrapper = await mountPage({}, { feedback: sample.api_list_my_feedback().filter((f) => f.gameId === 1) }, {
+      api_answer_feedback: () => new Promise((resolve, reject) => answers.push(reject)),
+    })
+    const composer = () => wrapper.find('.composer textarea')
+    await clickTab(wrapper, 'Feedback')
+    await wrapper.findAll('.entry')[1].trigger('click')
+    await flushPromises()
+    await composer().setValue('Passiert nur im Vollbild.')
+    await wrapper.find('.composer .btn-primary').trigger('click')
+    await clickTab(wrapper, 'Roadmap')
+    answers[0]('Du hast heute schon zu viel geschrieben.')
+    await flushPromises()
+    await clickTab(wrapper, 'Feedback')
+    expect(wrapper.find('.answer-notice').text()).toBe('Du hast heute schon zu viel geschrieben.')
+    await wrapper.findAll('.entry')[1].trigger('click')
+    await flushPromises()
+    expect(composer().element.value).toBe('Passiert nur im Vollbild.')
+    expect(composer().element.disabled).toBe(false)
+    expect(wrapper.find('.composer .text-error').text()).toBe('Du hast heute schon zu viel geschrieben.')
   })
 })
 

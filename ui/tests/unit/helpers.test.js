@@ -107,9 +107,8 @@ describe('words', () => {
     [['windows', 'linux'], 'Windows und Linux'],
     [['windows', 'linux', 'macos'], 'Windows, Linux und macOS'],
     [['bsd', 'macos'], 'bsd und macOS'],
-    // The launcher's own platform ids name the system first.
-    [['windows-x86_64', 'linux-x86_64'], 'Windows und Linux'],
-    [['linux-x86_64', 'linux-aarch64', 'bsd-x86_64'], 'Linux und bsd-x86_64'],
+    // A key outside the table is shown unchanged, even when it starts with one inside it.
+    [['windows-x86_64', 'linux', 'linux', 'linux-aarch64'], 'windows-x86_64, Linux, Linux und linux-aarch64'],
     // Names of the plain object's inherited members are keys like any other unknown one.
     [['toString', 'constructor-x86_64', '__proto__'], 'toString, constructor-x86_64 und __proto__'],
   ])('formatPlatforms(%j) is %s', (keys, text) => {

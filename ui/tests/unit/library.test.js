@@ -1,9 +1,8 @@
 import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it, vi } from 'vitest'
-import GameDetail from '../../src/components/GameDetail.vue'
 import GameLibrary from '../../src/components/GameLibrary.vue'
 import { coalesceByFrame, downloadProgressText, gameStateLabel, readLastGame } from '../../src/components/library.js'
-import { pending } from '../support/fakeNative.js'
+import { held, pending } from '../support/fakeNative.js'
 import { sampleLauncher } from '../support/sampleLauncher.js'
 import { useScreens } from '../support/screens.js'
 
@@ -19,6 +18,19 @@ const commands = screens.commands
 const libraryVersionLoads = () => commands('api_get_game_versions').filter((c) => c.args.channel !== null)
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
 const heroName = (wrapper) => wrapper.find('.hero-name').text()
+const clickTab = async (wrapper, label) => {
+  await wrapper.findAll('.tab').find((tab) => tab.text().startsWith(label)).trigger('click')
+  await flushPromises()
+}
+const openGame = async (wrapper, name) => {
+  await wrapper.findAll('.game-row').find((row) => row.find('.game-row-name').text() === name).trigger('click')
+  await flushPromises()
+}
+const sendNewFeedback = async (wrapper, text) => {
+  await wrapper.find('.new-feedback textarea').setValue(text)
+  await wrapper.find('.new-feedback .btn-primary').trigger('click')
+  await flushPromises()
+}
 const mainButton = (wrapper) => wrapper.find('.btn-action')
 
 describe('start of the library', () => {
@@ -326,19 +338,19 @@ describe('feedback, notifications and sign-out', () => {
 
   it('an older feedback load answering last leaves the newer answer on the page', async () => {
     const standard = sampleLauncher().api_list_my_feedback
-    const held = []
+    const waiting = []
     const wrapper = await mountLibrary({
       api_list_my_feedback: () =>
-        commands('api_list_my_feedback').length === 2 ? new Promise((resolve) => held.push(resolve)) : standard(),
+        commands('api_list_my_feedback').length === 2 ? new Promise((resolve) => waiting.push(resolve)) : standard(),
     })
-    const detail = wrapper.findComponent(GameDetail)
-    detail.vm.$emit('feedback-changed')
-    await flushPromises()
-    detail.vm.$emit('feedback-changed')
-    await flushPromises()
+    // Each sent feedback reloads the list, forced.
+    await clickTab(wrapper, 'Feedback')
+    await sendNewFeedback(wrapper, 'Erstes')
+    await wrapper.find('.breadcrumb button').trigger('click')
+    await sendNewFeedback(wrapper, 'Zweites')
     expect(wrapper.find('.game-row-badge').text()).toBe('2')
     // The first reload answers last, with a list older than the second one.
-    held[0]([])
+    waiting[0]([])
     await flushPromises()
     expect(commands('api_list_my_feedback')).toHaveLength(3)
     expect(wrapper.find('.game-row-badge').text()).toBe('2')
@@ -369,6 +381,78 @@ describe('feedback, notifications and sign-out', () => {
     await flushPromises()
     expect(commands('api_logout')).toHaveLength(1)
     expect(wrapper.emitted('logout')).toHaveLength(1)
+  })
+})
+
+describe('what the player sent arrives after they moved on', () => {
+  const entryOf = (wrapper, source) => wrapper.findAll('.entry').find((entry) => entry.text().includes(source))
+  const reloads = () => ['api_list_my_feedback', 'api_count_unread_notifications'].map((name) => commands(name).length)
+
+  it.each([
+    ['an answer', 'api_answer_feedback', async (wrapper) => {
+      await entryOf(wrapper, 'Im Spiel').trigger('click')
+      await flushPromises()
+      await wrapper.find('.composer textarea').setValue('Noch da?')
+      await wrapper.find('.composer .btn-primary').trigger('click')
+    }, (wrapper) => expect(entryOf(wrapper, 'Im Spiel').find('.entry-meta').text()).toBe('Im Spiel · Version 1.2.0 · 1 Nachricht')],
+    ['a new feedback', 'api_send_feedback', (wrapper) => sendNewFeedback(wrapper, 'Neu von mir'),
+      (wrapper) => expect(wrapper.findAll('.entry-summary').map((summary) => summary.text())).toContain('Neu von mir')],
+  ])('%s that succeeds on another tab reloads the feedback list and the bell', async (_, command, send, check) => {
+    const sample = sampleLauncher()
+    const sent = held()
+    const wrapper = await mountLibrary({ ...sample, [command]: sent.handler })
+    await clickTab(wrapper, 'Feedback')
+    await send(wrapper)
+    await clickTab(wrapper, 'Übersicht')
+    const before = reloads()
+    sent.calls[0].resolve(sample[command](sent.calls[0].args))
+    await flushPromises()
+    expect(reloads()).toEqual(before.map((count) => count + 1))
+    await clickTab(wrapper, 'Feedback')
+    check(wrapper)
+  })
+
+  const asked = 'Was wünschst du dir für Version 1.3?'
+  const wunsch = (wrapper) => wrapper.findAll('.poll-card').find((card) => card.find('.poll-question').text() === asked)
+  const answerWunsch = async (wrapper) => {
+    await wunsch(wrapper).findAll('input[type="checkbox"]')[1].setValue(true)
+    await wunsch(wrapper).find('textarea').setValue('Mehr Schlachten')
+    await wunsch(wrapper).find('form').trigger('submit')
+    await flushPromises()
+  }
+
+  it('a poll answer that fails while another game is shown waits there with its choice, comment and error', async () => {
+    const answer = held()
+    const wrapper = await mountLibrary({ api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await openGame(wrapper, 'Kartograph')
+    answer.calls[0].reject('Die Umfrage ist beendet')
+    await flushPromises()
+    await openGame(wrapper, 'Sternenfall')
+    const card = wunsch(wrapper)
+    expect(card.find('.poll-error').text()).toBe('Die Umfrage ist beendet')
+    expect(card.findAll('input[type="checkbox"]').map((box) => box.element.checked)).toEqual([false, true, false])
+    expect(card.find('textarea').element.value).toBe('Mehr Schlachten')
+    expect(card.find('button[type="submit"]').text()).toBe('Antworten')
+  })
+
+  it('back on the game while a poll answer is on its way: the form waits disabled and sends nothing more', async () => {
+    const sample = sampleLauncher()
+    const answer = held()
+    const wrapper = await mountLibrary({ ...sample, api_answer_poll: answer.handler })
+    await answerWunsch(wrapper)
+    await openGame(wrapper, 'Kartograph')
+    await openGame(wrapper, 'Sternenfall')
+    const submit = wunsch(wrapper).find('button[type="submit"]')
+    expect(submit.text()).toBe('Wird gesendet …')
+    expect(submit.attributes('disabled')).toBeDefined()
+    expect(wunsch(wrapper).find('fieldset').attributes('disabled')).toBeDefined()
+    // A submit that gets through anyway sends no second answer.
+    await answerWunsch(wrapper)
+    answer.calls[0].resolve(sample.api_answer_poll(answer.calls[0].args))
+    await flushPromises()
+    expect(answer.calls).toHaveLength(1)
+    expect(wunsch(wrapper).find('.poll-thanks').text()).toBe('Danke, deine Antwort ist gezählt.')
   })
 })
 

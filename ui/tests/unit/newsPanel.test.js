@@ -12,7 +12,7 @@ const release = (version, notes, extra = {}) =>
   entry(0, { type: 'RELEASE', slug: null, title: null, versionName: version, releaseNotes: notes, ...extra })
 const post = (slug) => ({
   slug, title: `Titel ${slug}`, summary: 'Kurz.', body: 'Der **Text**.', versionName: '1.2.0',
-  platforms: ['linux-x86_64', 'windows-x86_64'], releaseNotes: '- Schneller', publishedAt: '2025-03-02T10:00:00Z', updatedAt: null,
+  platforms: ['linux', 'windows'], releaseNotes: '- Schneller', publishedAt: '2025-03-02T10:00:00Z', updatedAt: null,
 })
 
 const screens = useScreens()
@@ -58,7 +58,7 @@ describe('news list', () => {
 
   it('shows release meta with platform names and offers the right action per entry', async () => {
     const entries = [
-      release('1.2.0', '- Neu', { platforms: ['windows-x86_64', 'linux-x86_64'] }),
+      release('1.2.0', '- Neu', { platforms: ['windows', 'linux'] }),
       entry(1, { releaseNotes: 'Notizen', versionName: '1.1.0' }),
       release('1.0.0', null),
       release(null, 'Notizen ohne Version'),

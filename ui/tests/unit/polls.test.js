@@ -1,9 +1,10 @@
 import { flushPromises } from '@vue/test-utils'
 import { describe, expect, it } from 'vitest'
-import { defineComponent, h, provide } from 'vue'
+import { defineComponent, h } from 'vue'
 import PollsSection from '../../src/components/PollsSection.vue'
 import { formatClosingDay, participantsLabel, resultsVisibilityNote, votePercent } from '../../src/components/polls.js'
-import { pollFeedKey, usePolls } from '../../src/composables/usePolls.js'
+import { useOutboxes } from '../../src/composables/useOutboxes.js'
+import { usePolls } from '../../src/composables/usePolls.js'
 import { useScreens } from '../support/screens.js'
 
 const options = [{ key: 'a', label: 'Alpha' }, { key: 'b', label: 'Beta' }, { key: 'c', label: 'Gamma' }]
@@ -52,8 +53,7 @@ describe('polls section', () => {
   let feed = null
   const Host = defineComponent({
     setup() {
-      feed = usePolls()
-      provide(pollFeedKey, feed)
+      feed = usePolls(useOutboxes())
       feed.load(3)
       return () => h(PollsSection, { gameId: 3, polls: feed.polls.value })
     },
