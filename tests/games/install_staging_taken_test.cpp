@@ -95,7 +95,8 @@ TEST_F(StagingTakenTest, ChangedAfterTheLastFileNothingIsMovedIn) {
          fs::rename(s.string() + ".copy", s);
        },
        std::string(kStagingReplaced)},
-      {"one file removed", [](const fs::path& s) { fs::remove(s / "b.txt"); }, staged_file_replaced_text("b.txt")},
+      {"one file removed", [](const fs::path& s) { fs::remove(s / "b.txt"); },
+       staged_file_replaced_text("b.txt")},
       {"one file replaced by a copy",
        [](const fs::path& s) {
          fs::copy_file(s / "c.txt", s / "c.copy");

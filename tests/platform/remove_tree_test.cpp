@@ -80,8 +80,8 @@ TEST_F(RemoveTreeTest, ALinkOnTheWayRefusesTheRemoval) {
 TEST_F(RemoveTreeTest, AFolderSwappedForALinkDuringTheWalkLeadsNowhereElse) {
   const struct {
     const char* what;
-    fs::path inside;  // what is removed, below base
-    fs::path swapped;  // the folder swapped, below base, when the walk reaches it
+    fs::path inside;      // what is removed, below base
+    fs::path swapped;     // the folder swapped, below base, when the walk reaches it
     fs::path moved_away;  // where the swapped folder's content ends up (empty: removed)
   } cases[] = {
       {"the folder asked for", ".staging/1.0", ".staging/1.0", "aside"},
@@ -119,7 +119,8 @@ TEST_F(RemoveTreeTest, TheParentSwappedAfterItWasOpenedKeepsTheRemovalInIt) {
     fs::rename(base / ".staging", base / "staging-aside");
     fs::create_directory_symlink(victim, base / ".staging");
   };
-  EXPECT_EQ(remove_tree({.base = base, .inside = ".staging/1.0", .hook = hook}), (std::expected<void, int>{}));
+  EXPECT_EQ(remove_tree({.base = base, .inside = ".staging/1.0", .hook = hook}),
+            (std::expected<void, int>{}));
   EXPECT_TRUE(swapped);
   EXPECT_TRUE(gone(base / "staging-aside/1.0"));
   expect_victim_whole();

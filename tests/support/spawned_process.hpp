@@ -16,7 +16,8 @@ namespace quorvel::testing {
 class SpawnedProcess {
  public:
   // Found on PATH; `actions` may open descriptors for it.
-  explicit SpawnedProcess(std::vector<std::string> argv, const posix_spawn_file_actions_t* actions = nullptr) {
+  explicit SpawnedProcess(std::vector<std::string> argv,
+                          const posix_spawn_file_actions_t* actions = nullptr) {
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
