@@ -25,8 +25,7 @@ struct InstallTarget {
 // executable by its owner, never set-user-ID or set-group-ID), is flushed to disk and renamed
 // over it, so the image is either the old or the new one whole. "deb": `elevate` runs
 // /usr/bin/dpkg -i /dev/stdin with a fixed argument list, no shell, and the package as its
-// standard input. Other
-// kinds never install.
+// standard input. Other kinds never install.
 std::expected<void, std::string> install_verified(const InstallTarget& target, const Package& package);
 
 }  // namespace quorvel::update
