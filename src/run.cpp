@@ -32,6 +32,7 @@
 #include "shell/painting.hpp"
 #include "shell/shell.hpp"
 #include "shell/updater_plugin.hpp"
+#include "update/texts.hpp"
 
 namespace quorvel::app {
 
@@ -167,14 +168,17 @@ void run() {
   std::optional<context::ApplicationContext> ctx;
   run_on_context_thread([&] { ctx.emplace(context::build_context(context::embedded_assets())); });
   // The update feed and package share the one HTTP client, so quitting ends their transfers too.
-  *updater = std::make_shared<shell::UpdaterPlugin>(
-      std::make_shared<update::Updater>(http, shell::updater_config(*ctx, install_kind)));
+  auto self_update = std::make_shared<update::Updater>(http, shell::updater_config(*ctx, install_kind));
+  *updater = std::make_shared<shell::UpdaterPlugin>(self_update);
 
   auto exit_code = builder.run(std::move(*ctx));
   if (!exit_code) platform::fatal(std::string(app::kRunFailedPrefix) + exit_code.error());
   // Transfers still running end here and their sockets close, before the process winds down
   // the libraries they use.
   http->shutdown();
+  // Whichever road ended the loop, an install under way ends first: dpkg and the image's
+  // replacement must never stop in their middle.
+  self_update->finish_installs([] { platform::warn_line(update::kQuitWaitsForInstall); });
   std::fflush(nullptr);
   std::exit(*exit_code);
 }

@@ -44,10 +44,6 @@ std::expected<void, std::string> Package::seal() {
   return {};
 }
 
-std::string Package::reader_path() const {
-  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd_);
-}
-
 namespace {
 
 std::optional<uint64_t> content_length(const api::HttpHead& head) {

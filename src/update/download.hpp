@@ -17,8 +17,8 @@ namespace quorvel::update {
 // Far above any real launcher package: only a hostile or broken feed reaches it.
 inline constexpr uint64_t kMaxPackageBytes = uint64_t{1} << 30;
 
-// An anonymous file (memfd) that is written once, then sealed against every change. Others
-// read it through reader_path(); the descriptor closes with the value.
+// An anonymous file (memfd) that is written once, then sealed against every change. Another
+// process reads it through a descriptor handed to it; this one closes with the value.
 class Package {
  public:
   static std::expected<Package, std::string> create();
@@ -31,9 +31,6 @@ class Package {
   bool append(const char* data, size_t size);
   // From now on nobody can write, grow or shrink it, nor lift the seals.
   std::expected<void, std::string> seal();
-  // "/proc/<pid>/fd/<n>": opens these very bytes in any process allowed to look into this
-  // one (this user's, and root's), for as long as this value lives.
-  std::string reader_path() const;
 
  private:
   explicit Package(int fd) : fd_(fd) {}

@@ -82,14 +82,25 @@ std::expected<void, std::string> replace_image(const fs::path& image, int fd) {
 }
 
 std::expected<void, std::string> install_deb(const fs::path& elevate, const Package& package) {
-  // dpkg runs as root in another process: it opens the sealed bytes through this process.
-  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = package.reader_path(), program = elevate.string();
+  // The sealed package is dpkg's standard input, and dpkg opens it by name three times
+  // (split check, control, contents): each open of /dev/stdin starts a new reading of that
+  // same memory. pkexec keeps descriptors 0 to 2 for the program it runs, so what root reads
+  // stays bound to the checked bytes even when this process ends or its descriptors change.
+  std::string dpkg = "/usr/bin/dpkg", option = "-i", path = "/dev/stdin", program = elevate.string();
   char* argv[] = {program.data(), dpkg.data(), option.data(), path.data(), nullptr};
+  auto not_started = [&program](int error) {
+    return std::unexpected(std::string(kInstallNotStartedPrefix) + program + "): " + std::strerror(error));
+  };
+  // Whoever reads the descriptor itself instead, such as a prompt, finds its end, as with
+  // /dev/null.
+  if (lseek(package.fd(), 0, SEEK_END) < 0) return not_started(errno);
+  posix_spawn_file_actions_t actions;
+  if (const int rc = posix_spawn_file_actions_init(&actions); rc != 0) return not_started(rc);
+  int rc = posix_spawn_file_actions_adddup2(&actions, package.fd(), STDIN_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    return std::unexpected(std::string(kInstallNotStartedPrefix) + program + "): " + std::strerror(rc));
-  }
+  if (rc == 0) rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return not_started(rc);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected(failed(kInstallNotFollowed));

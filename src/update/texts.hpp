@@ -76,6 +76,11 @@ inline constexpr std::string_view kInstallNotPermitted =
     "Installation abgebrochen: keine Berechtigung erteilt";
 inline constexpr std::string_view kInstallFailedPrefix = "Installation fehlgeschlagen: ";
 inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlagen: dpkg endete mit Code ";
+// Quitting lets no install begin, and waits for the one under way (on the console).
+inline constexpr std::string_view kInstallNotBegunQuitting =
+    "Installation nicht begonnen: der Launcher wird beendet";
+inline constexpr std::string_view kQuitWaitsForInstall =
+    "Das Update wird noch installiert: der Launcher beendet sich, sobald es fertig ist.";
 
 // At start-up, followed by the path, ": " and the cause.
 inline constexpr std::string_view kLeftoverNotRemovedPrefix =

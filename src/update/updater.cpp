@@ -67,8 +67,14 @@ boost::asio::awaitable<std::expected<void, std::string>> Updater::download_and_i
   const PublicKey& key = *key_;
   const InstallTarget& target = config_.target;
   const uint64_t plain_limit = config_.limits.plain_signed_bytes;
-  auto verify_and_install = [&package, &signature, &key, &target,
+  auto verify_and_install = [this, &package, &signature, &key, &target,
                              plain_limit]() -> std::expected<void, std::string> {
+    // Quitting waits for an install that has begun here, and lets no new one begin.
+    if (!begin_install()) return std::unexpected(std::string(kInstallNotBegunQuitting));
+    struct Ended {
+      Updater* updater;
+      ~Ended() { updater->end_install(); }
+    } ended{this};
     if (auto sealed = package.seal(); !sealed) return sealed;
     if (auto good = verify_package(package.fd(), signature, key, plain_limit); !good) return good;
     return install_verified(target, package);
@@ -78,6 +84,31 @@ boost::asio::awaitable<std::expected<void, std::string>> Updater::download_and_i
   } catch (const runtime::BackgroundTaskFailed& e) {
     co_return std::unexpected(std::string(kInstallFailedPrefix) + e.what());
   }
+}
+
+void Updater::finish_installs(const std::function<void()>& waiting) {
+  std::unique_lock lock(install_mutex_);
+  finishing_ = true;
+  if (installs_ == 0) return;
+  lock.unlock();
+  if (waiting) waiting();
+  lock.lock();
+  install_ended_.wait(lock, [this] { return installs_ == 0; });
+}
+
+bool Updater::begin_install() {
+  std::lock_guard lock(install_mutex_);
+  if (finishing_) return false;
+  ++installs_;
+  return true;
+}
+
+void Updater::end_install() {
+  {
+    std::lock_guard lock(install_mutex_);
+    --installs_;
+  }
+  install_ended_.notify_all();
 }
 
 }  // namespace quorvel::update

@@ -3,8 +3,10 @@
 // the built-in key for exactly that version and package, downloads the package into sealed
 // memory, verifies those bytes and installs the same bytes.
 #include <boost/asio/awaitable.hpp>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,11 @@ class Updater {
 
   std::string running_version() const { return context::to_string(config_.running); }
 
+  // For quitting: from now on no install begins, and this returns only once the one under
+  // way has ended, so the process never ends in the middle of dpkg or of the image's
+  // replacement. `waiting` runs first, once, when there is one to wait for.
+  void finish_installs(const std::function<void()>& waiting = {});
+
  private:
   // The release is newer than the running one and its signature, made with our key, names
   // exactly its version and platform key.
@@ -58,6 +65,14 @@ class Updater {
   UpdaterConfig config_;
   std::expected<PublicKey, std::string> key_;
   std::once_flag key_warning_;
+
+  // False once quitting has begun; otherwise counts the installs under way.
+  bool begin_install();
+  void end_install();
+  std::mutex install_mutex_;
+  std::condition_variable install_ended_;
+  int installs_ = 0;
+  bool finishing_ = false;
 };
 
 }  // namespace quorvel::update

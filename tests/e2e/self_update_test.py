@@ -84,14 +84,20 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         os.makedirs(self.tmp, mode=0o700)
         self.leftovers = [os.path.join(self.tmp, "quorvel-update-K1lled"),
                           os.path.join(os.path.dirname(self.image), ".Quorvel.AppImage.update-K1lled")]
-        self.not_ours = [os.path.join(self.tmp, "quorvel-updates"), os.path.join(self.folder, ".Quorvel.AppImage.update-K1lled")]
-        os.makedirs(self.leftovers[0])
+        # A player's own folder that only has a name like the updater's keeps its file.
+        self.not_ours = [os.path.join(self.tmp, "quorvel-updates"), os.path.join(self.folder, ".Quorvel.AppImage.update-K1lled"),
+                         os.path.join(self.tmp, "quorvel-update-backup", "notes.txt")]
+        # As the updater made it: mkdtemp's owner-only folder holding the package file.
+        os.makedirs(self.leftovers[0], mode=0o700)
         for path in (os.path.join(self.leftovers[0], "update.AppImage"), self.leftovers[1]):
             with open(path, "wb") as f:
                 f.write(self.old_bytes[: 1 << 20])
         os.makedirs(self.not_ours[0])
         with open(self.not_ours[1], "wb") as f:
             f.write(b"another image's copy")
+        os.makedirs(os.path.dirname(self.not_ours[2]))
+        with open(self.not_ours[2], "w") as f:
+            f.write("the player's notes")
 
         # The "newer build": the same program with bytes of its own, signed by the build's key
         # for this version and this package, as a release is signed.
@@ -140,7 +146,8 @@ class SelfUpdateTest(launcher_suite.PageDriving, unittest.TestCase):
         self.session.execute("document.querySelector('.update-primary').click();")
 
     def update_leftovers(self):
-        return [name for name in os.listdir(self.tmp) if name.startswith("quorvel-update-")] + \
+        return [name for name in os.listdir(self.tmp)
+                if name.startswith("quorvel-update-") and name != "quorvel-update-backup"] + \
             [name for name in os.listdir(os.path.dirname(self.image)) if name != "Quorvel.AppImage"]
 
     def test_a_tampered_package_is_refused_then_the_signed_one_replaces_the_image_and_restarts(self):

@@ -1,10 +1,12 @@
 #include "update/updater.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "runtime/runtime.hpp"
 #include "support/bare_server.hpp"
@@ -29,15 +31,18 @@ const std::string kOldBuild = "old launcher";
 constexpr const char* kAppImageKey = "linux-x86_64-appimage";
 constexpr const char* kDebKey = "linux-x86_64-deb";
 
-// The package memory this process still holds: none once an update has ended.
-int open_packages() {
-  int n = 0;
+// The descriptors of package memory this process holds: none once an update has ended.
+std::vector<int> package_fds() {
+  std::vector<int> fds;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec).string().starts_with("/memfd:quorvel-update")) ++n;
+    if (fs::read_symlink(entry.path(), ec).string().starts_with("/memfd:quorvel-update")) {
+      fds.push_back(std::stoi(entry.path().filename().string()));
+    }
   }
-  return n;
+  return fds;
 }
+int open_packages() { return static_cast<int>(package_fds().size()); }
 
 // A feed and its package on a real server, an AppImage to replace, and the key that signs.
 class UpdaterRoad : public ::testing::Test {
@@ -499,10 +504,13 @@ class DebRoad : public UpdaterRoad {
     signature = key.sign_release(dir / "signed.bin", "0.13.0", kDebKey);
   }
 
-  void stand_in(const std::string& body) {
-    write_file(elevate, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "args").string() + "'\n" + body +
-                            "cp \"$3\" '" + (dir / "installed").string() + "'\n");
+  void elevator(const std::string& script) {
+    write_file(elevate, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "args").string() + "'\n" + script);
     chmod(elevate.c_str(), 0755);
+  }
+  // Runs `body`, then copies the package it was given as dpkg would read it.
+  void stand_in(const std::string& body) {
+    elevator(body + "cp \"$3\" '" + (dir / "installed").string() + "'\n");
   }
 
   Updater deb_updater(fs::path program) {
@@ -512,14 +520,55 @@ class DebRoad : public UpdaterRoad {
   }
 };
 
+// Keeps the stand-in inside the install until the test has done what it must do meanwhile.
+class Hold {
+ public:
+  explicit Hold(fs::path fifo) : fifo_(std::move(fifo)) { EXPECT_EQ(mkfifo(fifo_.c_str(), 0600), 0); }
+  Hold(const Hold&) = delete;
+  ~Hold() { join(); }
+
+  // After the install. A stand-in that never came leaves the thread opening the fifo: a
+  // reader frees it.
+  void join() {
+    if (!thread_.joinable()) return;
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (reader >= 0) close(reader);
+  }
+
+  // The stand-in's line that waits.
+  std::string line() const { return "read line < '" + fifo_.string() + "'\n"; }
+
+  // On a thread of its own: once the stand-in waits (opening the fifo for writing returns
+  // only then), `held` runs; the stand-in goes on when `held` calls `release`, or after it.
+  void start(std::function<void(const std::function<void()>& release)> held) {
+    thread_ = std::thread([this, held = std::move(held)] {
+      int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+      const std::function<void()> release = [&fd] {
+        if (fd < 0) return;
+        EXPECT_EQ(write(fd, "go\n", 3), 3);
+        close(std::exchange(fd, -1));
+      };
+      held(release);
+      release();
+    });
+  }
+
+ private:
+  fs::path fifo_;
+  std::thread thread_;
+};
+
 TEST_F(DebRoad, APackageGoesToDpkgThroughTheElevatorAsOneFixedCommand) {
-  stand_in("");
+  // Each open of the path starts a whole new reading of the package: a regular file, not a
+  // pipe that the first reader would empty.
+  stand_in("[ -f \"$3\" ] && [ ! -p \"$3\" ] || exit 9\ncat \"$3\" > '" + (dir / "first").string() + "'\n");
   auto u = deb_updater(elevate);
   auto done = install(u);
   ASSERT_TRUE(done) << done.error();
-  // dpkg, as root in its own process, reads the sealed bytes through this process.
-  EXPECT_EQ(read_file(dir / "args").substr(0, read_file(dir / "args").rfind("/fd/")),
-            "/usr/bin/dpkg\n-i\n/proc/" + std::to_string(getpid()));
+  // Root's dpkg reads its own standard input: the sealed bytes, not a path into this process.
+  EXPECT_EQ(read_file(dir / "args"), "/usr/bin/dpkg\n-i\n/dev/stdin\n");
+  EXPECT_EQ(read_file(dir / "first"), kNewBuild);
   EXPECT_EQ(read_file(dir / "installed"), kNewBuild);
   expect_no_leftovers();
 }
@@ -537,6 +586,84 @@ TEST_F(DebRoad, APackageSwappedAfterTheCheckIsInstalledAsChecked) {
   auto done = install(u);
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(read_file(dir / "installed"), kNewBuild);
+}
+
+// The real dpkg, into a folder of its own, behind the stand-in: while it waits for the
+// password, the launcher's descriptor of the package closes and its number comes to another
+// package, as when the launcher ends and another process gets its id. dpkg, opening its
+// path three times, installs the checked package.
+TEST_F(DebRoad, DpkgInstallsTheCheckedPackageWhateverBecomesOfTheLaunchersDescriptor) {
+  auto build_deb = [&](const std::string& name, const std::string& build) {
+    const fs::path tree = dir / name;
+    fs::create_directories(tree / "DEBIAN");
+    fs::create_directories(tree / "usr/share/quorvel-client");
+    write_file(tree / "DEBIAN/control",
+               "Package: quorvel-client\nVersion: 0.13.0\nArchitecture: all\n"
+               "Maintainer: Quorvel <dev@quorvel.com>\nDescription: launcher\n");
+    write_file(tree / "usr/share/quorvel-client/build", build);
+    const fs::path deb = dir / (name + ".deb");
+    EXPECT_EQ(std::system(("dpkg-deb --root-owner-group --build '" + tree.string() + "' '" + deb.string() +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    return deb;
+  };
+  const fs::path checked = build_deb("checked", "checked build"), other = build_deb("other", "other build");
+  served_package = read_file(checked);
+  signature = key.sign_release(checked, "0.13.0", kDebKey);
+
+  const fs::path root = dir / "root", admin = root / "var/lib/dpkg";
+  fs::create_directories(admin / "updates");
+  fs::create_directories(admin / "info");
+  write_file(admin / "status", "");
+  Hold hold(dir / "hold");
+  elevator(hold.line() + "exec \"$1\" --force-not-root --force-bad-path --root='" + root.string() +
+           "' --admindir='" + admin.string() + "' --log='" + (dir / "dpkg.log").string() +
+           "' \"$2\" \"$3\" >/dev/null\n");
+  bool replaced = false;
+  hold.start([&](const std::function<void()>&) {
+    const int other_fd = open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    for (const int fd : package_fds()) replaced = dup2(other_fd, fd) == fd;
+    close(other_fd);
+  });
+
+  auto u = deb_updater(elevate);
+  auto done = install(u);
+  ASSERT_TRUE(done) << done.error();
+  hold.join();
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(read_file(root / "usr/share/quorvel-client/build"), "checked build");
+}
+
+// "Beenden" while dpkg runs: quitting waits until the install has ended, and then lets no
+// other begin.
+TEST_F(DebRoad, QuittingDuringTheInstallWaitsForItAndLetsNoOtherBegin) {
+  Hold hold(dir / "hold");
+  stand_in(hold.line());
+  auto u = deb_updater(elevate);
+  int waited = 0;
+  std::string installed_when_finished = "nothing";
+  hold.start([&](const std::function<void()>& release) {
+    u.finish_installs([&] {
+      ++waited;
+      release();
+    });
+    std::error_code ec;
+    if (fs::exists(dir / "installed", ec)) installed_when_finished = read_file(dir / "installed");
+  });
+  auto done = install(u);
+  ASSERT_TRUE(done) << done.error();
+  hold.join();
+  EXPECT_EQ(waited, 1);
+  EXPECT_TRUE(installed_when_finished == kNewBuild) << installed_when_finished.substr(0, 40);
+
+  stand_in("");
+  fs::remove(dir / "args");
+  auto again = install(u);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "Installation nicht begonnen: der Launcher wird beendet");
+  EXPECT_FALSE(fs::exists(dir / "args"));
+  expect_no_leftovers();
 }
 
 TEST_F(DebRoad, TheElevatorIsNeverLookedUpOnPath) {
