@@ -129,8 +129,9 @@ void run() {
     platform::fatal(std::string(app::kRuntimeFailedPrefix) + e.what());
   }
   StartupState startup = startup_runtime->block_on(load_startup_state(platform::warn_line));
-  // Only the one running launcher may touch a swap, a download or an update: another one
-  // could be in its middle.
+  // Without the single-instance name another launcher of this configuration may be running:
+  // nothing is tidied then. Installations of other configurations and users hold their own
+  // locks, which the tidying respects.
   if (instance) games::recover_interrupted_installs(startup.config.installs, startup.download_dir);
   const std::string install_kind = install_kind_from_marker(package_kind_marker());
   if (instance) shell::remove_update_leftovers(install_kind);
