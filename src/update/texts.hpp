@@ -80,7 +80,7 @@ inline constexpr std::string_view kDpkgFailedPrefix = "Installation fehlgeschlag
 inline constexpr std::string_view kInstallNotBegunQuitting =
     "Installation nicht begonnen: der Launcher wird beendet";
 inline constexpr std::string_view kQuitWaitsForInstall =
-    "Das Update wird noch installiert: der Launcher beendet sich, sobald es fertig ist.";
+    "Warnung: Das Update wird noch installiert: der Launcher beendet sich, sobald es fertig ist.";
 
 // At start-up, followed by the path, ": " and the cause.
 inline constexpr std::string_view kLeftoverNotRemovedPrefix =
