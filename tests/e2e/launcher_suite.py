@@ -18,6 +18,15 @@ SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
+# Centres the element and gives its place, or null while something else is on top of its centre.
+PLACE_ON_TOP = """
+const e = arguments[0];
+e.scrollIntoView({block: 'center'});
+const r = e.getBoundingClientRect();
+const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+return top && (top === e || e.contains(top)) ? [r.left, r.top, r.width, r.height] : null;
+"""
+
 # Runs invoke(cmd, args) in the page; answers {ok, value} or {ok: false, error}.
 INVOKE = """
 const [cmd, args, done] = arguments;
@@ -249,8 +258,22 @@ class PageDriving:
         raise TimeoutError(f"the matches of {css} kept going stale")
 
     def click(self, element_id):
-        # Centred first: the driver's own scrolling may leave it under the page's sticky tabs.
-        self.session.execute("arguments[0].scrollIntoView({block: 'center'});", {ELEMENT: element_id})
+        """Clicks the element once it stays put with nothing over it. Centred first: the driver's
+        own scrolling may leave it under the page's sticky tabs. A page still settling (a list
+        arriving above the element) can move it after the driver took its place, and the click
+        then lands on whatever is there now, such as a tab."""
+        from webdriver import wait_for
+
+        last = [None]
+
+        def settled():
+            place = self.session.execute(PLACE_ON_TOP, {ELEMENT: element_id})
+            same, last[0] = place is not None and place == last[0], place
+            return same
+        try:
+            wait_for(settled, "the element to settle", seconds=5)
+        except TimeoutError:
+            pass  # clicked where it is: the press that needed it looks again
         self.session.post(f"/element/{element_id}/click")
 
     def press_until(self, press, done, what):
