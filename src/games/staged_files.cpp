@@ -20,7 +20,7 @@ std::expected<void, std::string> check_staged_files(const InstallFolders& folder
     struct stat st {};
     const bool there =
         parent && ::fstatat(parent->get(), file.relative.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!there || !S_ISREG(st.st_mode) || platform::FileId{st.st_dev, st.st_ino} != file.id) {
+    if (!there || !S_ISREG(st.st_mode) || platform::FileId::of(st) != file.id) {
       return std::unexpected(staged_file_replaced_text(file.file_name));
     }
   }

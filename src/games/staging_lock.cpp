@@ -32,7 +32,7 @@ bool still_there(int parent, const std::string& name, int fd) {
   struct stat st {};
   const auto held = platform::id_of(fd);
   return held && ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-         platform::FileId{st.st_dev, st.st_ino} == *held;
+         platform::FileId::of(st) == *held;
 }
 
 std::string folder_failed(int error) {
@@ -82,7 +82,6 @@ std::expected<std::optional<StagingLock>, std::string> StagingLock::for_install(
     auto id = platform::id_of(folder->get());
     if (!id) return std::unexpected(folder_failed(id.error()));
     StagingLock lock;
-    lock.staging_fd_ = folder->get();
     lock.staging_id_ = *id;
     lock.held_.push_back(std::move(*folder));
     return std::optional<StagingLock>(std::move(lock));

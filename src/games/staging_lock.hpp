@@ -27,13 +27,12 @@ class StagingLock {
   static std::optional<StagingLock> for_tidying(const InstallFolders& folders);
 
   // The staging folder held: its descriptor and what makes it that folder (for_install only).
-  int staging_fd() const { return staging_fd_; }
+  int staging_fd() const { return held_.front().get(); }
   const platform::FileId& staging_id() const { return staging_id_; }
 
  private:
   StagingLock() = default;
-  std::vector<platform::UniqueFd> held_;
-  int staging_fd_ = -1;
+  std::vector<platform::UniqueFd> held_;  // for_install: the staging folder alone
   platform::FileId staging_id_;
 };
 

@@ -24,7 +24,7 @@ UniqueFd::~UniqueFd() {
 std::expected<FileId, int> id_of(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(errno);
-  return FileId{st.st_dev, st.st_ino};
+  return FileId::of(st);
 }
 
 std::expected<UniqueFd, int> open_folder_at(int parent, const std::string& name) {

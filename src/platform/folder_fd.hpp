@@ -2,6 +2,7 @@
 // Folders held open by descriptor. A path is looked up again from the top at every use, so a
 // folder that someone else may write (a shared games folder, the temporary folder) can be
 // swapped for a link between two uses; a descriptor stays with the folder that was opened.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
@@ -35,6 +36,7 @@ struct FileId {
   dev_t device = 0;
   ino_t inode = 0;
   bool operator==(const FileId&) const = default;
+  static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 };
 
 // The identity of what `fd` holds; errno on failure.

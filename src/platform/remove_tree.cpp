@@ -26,8 +26,6 @@ bool made_writable(int folder) {
 
 bool denied(int error) { return error == EACCES || error == EPERM; }
 
-FileId id_from(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
-
 Result clear(int folder, const fs::path& path, const RemovalHook& hook);
 
 // `name` in `parent`, whatever it is; a folder with all its content.
@@ -50,7 +48,7 @@ Result remove_named(int parent, const std::string& name, const std::optional<Fil
       }
       return std::unexpected(errno);
     }
-    if (expected && id_from(st) != *expected) return std::unexpected(ESTALE);
+    if (expected && FileId::of(st) != *expected) return std::unexpected(ESTALE);
     if (hook) hook(path);
     auto opened = open_folder_at(parent, name);
     if (!opened) {
@@ -65,7 +63,7 @@ Result remove_named(int parent, const std::string& name, const std::optional<Fil
     }
     const auto held = id_of(opened->get());
     if (!held) return std::unexpected(held.error());
-    if (*held != id_from(st)) {
+    if (*held != FileId::of(st)) {
       if (expected) return std::unexpected(ESTALE);
       continue;  // replaced between the look and the open
     }
@@ -77,7 +75,7 @@ Result remove_named(int parent, const std::string& name, const std::optional<Fil
       if (errno == ENOENT) return {};  // moved away: its content is gone, the folder is not ours to chase
       return std::unexpected(errno);
     }
-    if (!S_ISDIR(now.st_mode) || id_from(now) != *held) {
+    if (!S_ISDIR(now.st_mode) || FileId::of(now) != *held) {
       if (expected) return std::unexpected(ESTALE);
       continue;
     }

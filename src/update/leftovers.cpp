@@ -113,7 +113,7 @@ std::optional<platform::FileId> leftover_folder(int temp, const std::string& nam
       return std::nullopt;
     }
   }
-  return platform::FileId{st.st_dev, st.st_ino};
+  return platform::FileId::of(st);
 }
 
 void remove_folder(const fs::path& temp, int temp_fd, const std::string& name, const platform::FileId& id,
@@ -140,8 +140,10 @@ void remove_update_leftovers(const fs::path& temp_dir, const fs::path& image,
   // Compared with what /proc names: the folders with every link resolved.
   auto temp = real_path(temp_dir);
   auto temp_folder = temp ? platform::open_folder_inside(*temp, {}) : std::unexpected(ENOENT);
-  if (temp_folder) {
-    for (const std::string& name : entries_of(*temp)) {
+  // Listed from the folder held open, the one its leftovers are removed from.
+  auto names = temp_folder ? platform::names_in(temp_folder->get()) : std::unexpected(ENOENT);
+  if (names) {
+    for (const std::string& name : *names) {
       if (!name.starts_with(kFolderPrefix) ||
           !random_part(std::string_view(name).substr(kFolderPrefix.size()))) {
         continue;

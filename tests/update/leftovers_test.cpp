@@ -73,6 +73,17 @@ class Leftovers : public ::testing::Test {
     private_folder(folder);
     write_file(folder / "update.AppImage", std::string(4096, 'u'));
   }
+  // Makes a folder, owner-only as mkdtemp makes it or with the usual mode, holding `files`.
+  static std::function<void(const fs::path&)> folder_holding(bool owner_only,
+                                                             std::vector<std::string> files) {
+    return [owner_only, files](const fs::path& folder) {
+      if (owner_only)
+        private_folder(folder);
+      else
+        fs::create_directory(folder);
+      for (const auto& file : files) write_file(folder / file, "a file named " + file);
+    };
+  }
 };
 
 TEST_F(Leftovers, OnlyOurDownloadFoldersAndImageCopiesGo) {
@@ -86,37 +97,12 @@ TEST_F(Leftovers, OnlyOurDownloadFoldersAndImageCopiesGo) {
   } entries[] = {
       {temp / "quorvel-update-Ab12Cd", folder_with_package, true},
       {temp / "quorvel-update-zz99ZZ", private_folder, true},  // killed before the download began
-      {temp / "quorvel-update-Deb123",
-       [](const fs::path& p) {
-         private_folder(p);
-         write_file(p / "update.deb", "a package");
-       },
-       true},
+      {temp / "quorvel-update-Deb123", folder_holding(true, {"update.deb"}), true},
       // A folder of the user's that only has a name like ours: anything but the package stays.
-      {temp / "quorvel-update-backup",
-       [](const fs::path& p) {
-         fs::create_directory(p);
-         write_file(p / "notes.txt", "the user's own");
-       },
-       false},
-      {temp / "quorvel-update-backu2",
-       [](const fs::path& p) {
-         private_folder(p);
-         write_file(p / "notes.txt", "the user's own");
-       },
-       false},
-      {temp / "quorvel-update-Extra1",
-       [](const fs::path& p) {
-         folder_with_package(p);
-         write_file(p / "notes.txt", "beside a package");
-       },
-       false},
-      {temp / "quorvel-update-Shared",
-       [](const fs::path& p) {
-         fs::create_directory(p);  // not mkdtemp's mode
-         write_file(p / "update.deb", "a package");
-       },
-       false},
+      {temp / "quorvel-update-backup", folder_holding(false, {"notes.txt"}), false},
+      {temp / "quorvel-update-backu2", folder_holding(true, {"notes.txt"}), false},
+      {temp / "quorvel-update-Extra1", folder_holding(true, {"update.AppImage", "notes.txt"}), false},
+      {temp / "quorvel-update-Shared", folder_holding(false, {"update.deb"}), false},  // not mkdtemp's mode
       {temp / "quorvel-update-PkgDir",
        [](const fs::path& p) {
          private_folder(p);
